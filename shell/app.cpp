@@ -4,12 +4,15 @@
 #include "shell/fatal_error.h"
 #include "shell/main_window.h"
 #include "winops/primitives.h"
+#include "winops/window_marks.h"
 
 #include <atomic>
 #include <utility>
 
 namespace {
 constexpr wchar_t kToolkitClass[] = L"GlimvaneToolkit";
+// How long an end asked for on another thread waits for the user-interface thread to take it.
+constexpr UINT kEndHandOverTime = 800;
 
 DWORD uiThread = 0;
 HWND toolkitWindow = nullptr;
@@ -32,6 +35,14 @@ void ShutdownHook()
     delete hotkeys;
     hotkeys = nullptr;
     FreeHotkeyList();
+}
+
+LONG WINAPI GiveBackOnCrash(EXCEPTION_POINTERS*)
+{
+    RestoreChangedWindows();
+    // Ends the process with the exception's code at once, rather than leaving a crashed
+    // Glimvane waiting for a debugger.
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 int RunMessageLoop()
@@ -81,8 +92,13 @@ void EndProgram(int exitCode)
 {
     if (GetCurrentThreadId() != uiThread) {
         // The user-interface thread ends the process while handling this, so the send only
-        // comes back when the toolkit window is already gone.
-        SendMessageW(toolkitWindow, kEndRequestMessage, static_cast<WPARAM>(exitCode), 0);
+        // comes back when the toolkit window is already gone, or when that thread is held up
+        // (a button's command waiting on a window that does not answer): then the end is
+        // carried out here.
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(toolkitWindow, kEndRequestMessage, static_cast<WPARAM>(exitCode), 0,
+                            SMTO_NORMAL, kEndHandOverTime, &ignored);
+        RestoreChangedWindows();
         ExitProcess(static_cast<UINT>(exitCode));
     }
     ending = true;
@@ -102,6 +118,9 @@ void OnProgramWindowGone()
 void RunGlimvane(HINSTANCE instance)
 {
     if (!StartToolkit(instance)) ReportRuntimeError(0, runtime_error_message::kLoadTemplates);
+    // What an earlier run could not give back, because it was killed, comes back first.
+    GiveBackWindowsOfEndedInstances();
+    SetUnhandledExceptionFilter(GiveBackOnCrash);
     hotkeys = new 热键类;
     SetShutdownHook(ShutdownHook);
     if (!LoadMainWindow(instance)) ReportRuntimeError(0, runtime_error_message::kLoadMainWindow);

@@ -3,7 +3,7 @@
 #include "winops/cursor.h"
 #include "winops/dpi.h"
 #include "winops/number_text.h"
-#include "winops/primitives.h"
+#include "winops/target_gate.h"
 
 #include <windows.h>
 
@@ -19,9 +19,6 @@ std::atomic<int> opacityLevel{0};
 // Held while a command reads the target box, picks its target and writes the box, so that two
 // quick presses cannot both find the box empty and lock different windows.
 const HANDLE targetMutex = CreateMutexW(nullptr, FALSE, nullptr);
-// Held while a command shows or hides its window, so that a second quick press sees what the
-// first one did: the first may still be waiting for the window's thread when the second looks.
-const HANDLE toggleMutex = CreateMutexW(nullptr, FALSE, nullptr);
 
 class CommandLock {
   public:
@@ -69,7 +66,9 @@ void StepOpacity(int step)
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
     HWND target = SettleTarget(*boxes);
-    SetTransparency(target, static_cast<BYTE>(StepOpacityLevel(step)));
+    WindowWork work;
+    work.alpha = static_cast<BYTE>(StepOpacityLevel(step));
+    ActOnWindow(target, work);
 }
 } // namespace
 
@@ -116,7 +115,9 @@ void ResizeCommand()
     }
     int width = NumberToInteger(TextToNumber(boxes->Read(CommandBox::Width)));
     int height = NumberToInteger(TextToNumber(boxes->Read(CommandBox::Height)));
-    SetClientSize(target, width, height);
+    WindowWork work;
+    work.clientSize = ClientSize{width, height};
+    ActOnWindow(target, work);
 }
 
 void ShowHideCommand()
@@ -124,9 +125,11 @@ void ShowHideCommand()
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
-    HWND target = SettleTarget(*boxes);
-    CommandLock lock(toggleMutex);
-    ToggleVisibility(target);
+    // A second quick press is handed to the thread still showing or hiding the window, so it
+    // sees what the first one did.
+    WindowWork work;
+    work.toggles = 1;
+    ActOnWindow(SettleTarget(*boxes), work);
 }
 
 void OpacityUpCommand()

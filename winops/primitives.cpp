@@ -1,45 +1,15 @@
 #include "winops/primitives.h"
 
 #include "winops/client_size.h"
+#include "winops/window_marks.h"
 
 #include <atomic>
-#include <vector>
 
 namespace {
 std::atomic<HWND> rememberedWindow{nullptr};
 
-// What Glimvane changed in other programs' windows, so that it can give it back when it ends.
-struct SavedLayering {
-    HWND window;
-    LONG_PTR exStyle;
-    bool hadAttributes;
-    COLORREF colourKey;
-    BYTE alpha;
-    DWORD flags;
-};
-SRWLOCK changesLock = SRWLOCK_INIT;
-std::vector<SavedLayering> savedLayering;
-HWND hiddenWindow = nullptr; // hidden by Glimvane and not shown again since
-
-class ChangesGuard {
-  public:
-    ChangesGuard() { AcquireSRWLockExclusive(&changesLock); }
-    ~ChangesGuard() { ReleaseSRWLockExclusive(&changesLock); }
-    ChangesGuard(const ChangesGuard&) = delete;
-    ChangesGuard& operator=(const ChangesGuard&) = delete;
-};
-
-void SaveLayeringOnce(HWND target, LONG_PTR exStyle)
-{
-    ChangesGuard guard;
-    for (const SavedLayering& saved : savedLayering)
-        if (saved.window == target) return;
-    SavedLayering saved = {target, exStyle, false, 0, 0, 0};
-    if (exStyle & WS_EX_LAYERED)
-        saved.hadAttributes =
-            GetLayeredWindowAttributes(target, &saved.colourKey, &saved.alpha, &saved.flags) != 0;
-    savedLayering.push_back(saved);
-}
+// How long the end may wait, in all, for windows to answer while they are given back.
+constexpr DWORD kGiveBackTime = 1000;
 
 // The top-left corner in the coordinates MoveWindow takes: a child's in its parent's client
 // area (mirrored parents included), any other window's on the screen.
@@ -50,6 +20,11 @@ POINT MovePosition(HWND target, RECT window)
                     2);
     return {window.left, window.top};
 }
+
+ClientSize OuterSize(const RECT& window)
+{
+    return {window.right - window.left, window.bottom - window.top};
+}
 } // namespace
 
 bool SetClientSize(HWND target, int clientWidth, int clientHeight)
@@ -58,12 +33,27 @@ bool SetClientSize(HWND target, int clientWidth, int clientHeight)
     RECT window, client;
     if (!GetWindowRect(target, &window)) return false;
     if (!GetClientRect(target, &client)) return false;
-    POINT position = MovePosition(target, window);
+    const POINT position = MovePosition(target, window);
+    const ClientSize wanted = {clientWidth, clientHeight};
     Placement current = {position.x, position.y, window.right - window.left,
                          window.bottom - window.top};
-    Placement placement =
-        PlacementForClientSize(current, {client.right, client.bottom}, {clientWidth, clientHeight});
+    Placement placement = PlacementForClientSize(current, {client.right, client.bottom}, wanted);
     MoveWindow(target, placement.x, placement.y, placement.width, placement.height, TRUE);
+
+    // The frame may have changed with the size (a menu bar wrapping, scroll bars coming or
+    // going): correct the outer size by what the client area missed, from the same corner.
+    ClientSizeSearch search(wanted);
+    auto moveTo = [&](ClientSize outer) {
+        MoveWindow(target, position.x, position.y, outer.width, outer.height, TRUE);
+    };
+    while (GetWindowRect(target, &window) && GetClientRect(target, &client)) {
+        std::optional<ClientSize> next =
+            search.Observe(OuterSize(window), {client.right, client.bottom});
+        if (!next) break;
+        moveTo(*next);
+    }
+    if (!search.Exact() && GetWindowRect(target, &window) && !(search.Best() == OuterSize(window)))
+        moveTo(search.Best());
     return true;
 }
 
@@ -81,14 +71,10 @@ bool ToggleVisibility(HWND target)
     }
     if (!IsWindowVisible(window)) {
         ShowWindow(window, SW_RESTORE);
-        ChangesGuard guard;
-        if (hiddenWindow == window) hiddenWindow = nullptr;
+        ClearHiddenMark(window);
         return true;
     }
-    {
-        ChangesGuard guard;
-        hiddenWindow = window;
-    }
+    MarkHidden(window);
     ShowWindow(window, SW_HIDE);
     return false;
 }
@@ -101,8 +87,15 @@ HWND RememberedWindow()
 BOOL SetTransparency(HWND target, std::optional<BYTE> alpha, std::optional<COLORREF> colourKey,
                      bool clickThrough)
 {
+    if (IsWindow(target)) SaveLookOnce(target);
     LONG_PTR exStyle = GetWindowLongPtrW(target, GWL_EXSTYLE);
-    if (IsWindow(target)) SaveLayeringOnce(target, exStyle);
+    // A window that already shows its own see-through colour keeps it beside the new alpha.
+    COLORREF ownKey = 0;
+    DWORD ownFlags = 0;
+    if (!colourKey && (exStyle & WS_EX_LAYERED) &&
+        GetLayeredWindowAttributes(target, &ownKey, nullptr, &ownFlags) &&
+        (ownFlags & LWA_COLORKEY))
+        colourKey = ownKey;
     LONG_PTR added = WS_EX_LAYERED | (clickThrough ? WS_EX_TRANSPARENT : 0);
     if ((exStyle & added) != added) SetWindowLongPtrW(target, GWL_EXSTYLE, exStyle | added);
     DWORD flags = LWA_ALPHA;
@@ -112,15 +105,5 @@ BOOL SetTransparency(HWND target, std::optional<BYTE> alpha, std::optional<COLOR
 
 void RestoreChangedWindows()
 {
-    ChangesGuard guard;
-    if (hiddenWindow != nullptr && IsWindow(hiddenWindow) && !IsWindowVisible(hiddenWindow))
-        ShowWindow(hiddenWindow, SW_SHOWNA);
-    hiddenWindow = nullptr;
-    for (const SavedLayering& saved : savedLayering) {
-        if (!IsWindow(saved.window)) continue;
-        SetWindowLongPtrW(saved.window, GWL_EXSTYLE, saved.exStyle);
-        if (saved.hadAttributes)
-            SetLayeredWindowAttributes(saved.window, saved.colourKey, saved.alpha, saved.flags);
-    }
-    savedLayering.clear();
+    GiveBackOwnWindows(kGiveBackTime);
 }

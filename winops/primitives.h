@@ -17,11 +17,12 @@ bool SetClientSize(HWND target, int clientWidth, int clientHeight);
 bool ToggleVisibility(HWND target);
 HWND RememberedWindow();
 
-// Makes the window layered at the given opacity, keeping its other extended styles. Returns the
-// result of SetLayeredWindowAttributes.
+// Makes the window layered at the given opacity, keeping its other extended styles and its own
+// colour key. Returns the result of SetLayeredWindowAttributes.
 BOOL SetTransparency(HWND target, std::optional<BYTE> alpha, std::optional<COLORREF> colourKey = {},
                      bool clickThrough = false);
 
-// Shows again the window that Glimvane left hidden, and gives every window whose opacity it
-// changed its own extended style and layered attributes back. Windows that are gone are skipped.
+// Gives back every window this run changed and has not given back yet: a hidden one is shown
+// again, a faded one gets its own extended style and layered attributes. Windows that are gone
+// are skipped, and one that does not answer is not waited for (see window_marks.h).
 void RestoreChangedWindows();
