@@ -82,8 +82,8 @@ bool SameInstance(const Instance& a, const Instance& b)
 
 bool IsRunning(const Instance& instance)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                 instance.process);
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, instance.process);
     // A process that exists but may not be looked at is taken as running: its windows are left
     // alone rather than taken from a live instance.
     if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
@@ -114,8 +114,8 @@ bool Answers(HWND window, DWORD deadline)
     auto left = static_cast<int32_t>(deadline - GetTickCount());
     if (left <= 0) return false;
     DWORD_PTR result;
-    DWORD timeout = left < static_cast<int32_t>(kAnswerTimeout) ? static_cast<DWORD>(left)
-                                                                  : kAnswerTimeout;
+    DWORD timeout =
+        left < static_cast<int32_t>(kAnswerTimeout) ? static_cast<DWORD>(left) : kAnswerTimeout;
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeout, &result) != 0;
 }
 
@@ -147,7 +147,8 @@ bool GiveBack(HWND window, bool answers)
         DWORD flags = state >> kFlagsShift;
         if (answers) {
             // Changing the style sends the window messages; setting the attributes does not.
-            SetWindowLongPtrW(window, GWL_EXSTYLE, static_cast<LONG_PTR>(static_cast<LONG>(exStyle)));
+            SetWindowLongPtrW(window, GWL_EXSTYLE,
+                              static_cast<LONG_PTR>(static_cast<LONG>(exStyle)));
             if (state & kHadAttributes) SetLayeredWindowAttributes(window, key, alpha, flags);
             done |= kLookSaved | kHadAttributes | flags << kFlagsShift;
         } else if (state & kHadAttributes) {

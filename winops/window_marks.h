@@ -8,11 +8,11 @@
 
 // The properties, by name; each is a global atom, the same in every process.
 namespace window_mark {
-inline constexpr wchar_t kState[] = L"Glimvane.State";       // which changes, see below
-inline constexpr wchar_t kExStyle[] = L"Glimvane.ExStyle";   // the window's own extended style
-inline constexpr wchar_t kLayering[] = L"Glimvane.Layering"; // its colour key | alpha << 24
-inline constexpr wchar_t kProcess[] = L"Glimvane.Process";   // the instance that changed it:
-inline constexpr wchar_t kStartLow[] = L"Glimvane.StartLow"; // its process id and the time its
+inline constexpr wchar_t kState[] = L"Glimvane.State";         // which changes, see below
+inline constexpr wchar_t kExStyle[] = L"Glimvane.ExStyle";     // the window's own extended style
+inline constexpr wchar_t kLayering[] = L"Glimvane.Layering";   // its colour key | alpha << 24
+inline constexpr wchar_t kProcess[] = L"Glimvane.Process";     // the instance that changed it:
+inline constexpr wchar_t kStartLow[] = L"Glimvane.StartLow";   // its process id and the time its
 inline constexpr wchar_t kStartHigh[] = L"Glimvane.StartHigh"; // process started
 inline constexpr const wchar_t* kAll[] = {kState,   kExStyle,  kLayering,
                                           kProcess, kStartLow, kStartHigh};

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,128 @@ TEST(PlacementForClientSizeTest, KeepsThePositionAndTheFrame)
         EXPECT_EQ(p.y, c.expected.y) << c.name;
         EXPECT_EQ(p.width, c.expected.width) << c.name;
         EXPECT_EQ(p.height, c.expected.height) << c.name;
+    }
+}
+
+// A window as the search meets it: the outer size it accepts for the one asked for, and the
+// client size that outer size gives.
+struct SimulatedWindow {
+    std::function<ClientSize(ClientSize)> accept;
+    std::function<ClientSize(ClientSize)> client;
+};
+
+struct SearchResult {
+    ClientSize outer, client;
+    int moves;
+};
+
+// Moves the simulated window as SetClientSize does: the first move from the frame it has now,
+// then what the search asks for, then back to the best size when none was exact.
+SearchResult Fit(const SimulatedWindow& window, ClientSize outer, ClientSize wanted)
+{
+    int moves = 0;
+    auto move = [&](ClientSize asked) {
+        ++moves;
+        outer = window.accept(asked);
+    };
+    Placement first =
+        PlacementForClientSize({0, 0, outer.width, outer.height}, window.client(outer), wanted);
+    move({first.width, first.height});
+    ClientSizeSearch search(wanted);
+    while (std::optional<ClientSize> next = search.Observe(outer, window.client(outer)))
+        move(*next);
+    if (!search.Exact() && !(search.Best() == outer)) move(search.Best());
+    return {outer, window.client(outer), moves};
+}
+
+ClientSize AsAsked(ClientSize asked)
+{
+    return asked;
+}
+
+TEST(ClientSizeSearchTest, EndsExactWhereTheWindowAllowsItAndPromptlyWhereItDoesNot)
+{
+    // 16 x 39 of frame, plus what each window adds.
+    auto frame = [](int width, int height) {
+        return [=](ClientSize outer) {
+            return ClientSize{outer.width - 16 - width, outer.height - 39 - height};
+        };
+    };
+    auto menuRows = [](ClientSize outer) { return 20 * ((699 + outer.width) / outer.width - 1); };
+    struct Case {
+        const char* name;
+        SimulatedWindow window;
+        ClientSize start, wanted;
+        ClientSize outer, client; // where it ends
+        int mostMoves;
+    };
+    const std::vector<Case> cases = {
+        {"plain frame", {AsAsked, frame(0, 0)}, {800, 600}, {640, 480}, {656, 519}, {640, 480}, 1},
+        {"menu bar wrapping",
+         {AsAsked,
+          [&](ClientSize outer) {
+              return ClientSize{outer.width - 16, outer.height - 39 - menuRows(outer)};
+          }},
+         {900, 239},
+         {220, 200},
+         {236, 279},
+         {220, 200},
+         3},
+        {"scroll bars coming",
+         {AsAsked,
+          [](ClientSize outer) {
+              ClientSize client = {outer.width - 16, outer.height - 39};
+              bool bars = client.width < 600 || client.height < 500;
+              return bars ? ClientSize{client.width - 17, client.height - 17} : client;
+          }},
+         {800, 600},
+         {300, 250},
+         {333, 306},
+         {300, 250},
+         2},
+        {"frame flipping",
+         {AsAsked,
+          [](ClientSize outer) {
+              return ClientSize{outer.width - 16 - (outer.width < 400 ? 40 : 0), outer.height - 39};
+          }},
+         {600, 400},
+         {370, 300},
+         {426, 339},
+         {410, 300},
+         3},
+        {"minimum size",
+         {[](ClientSize asked) {
+              return ClientSize{asked.width < 300 ? 300 : asked.width,
+                                asked.height < 200 ? 200 : asked.height};
+          },
+          frame(0, 0)},
+         {500, 400},
+         {100, 80},
+         {300, 200},
+         {284, 161},
+         2},
+        {"never settling",
+         {AsAsked,
+          [](ClientSize outer) {
+              return ClientSize{outer.width % 97, outer.height % 89};
+          }},
+         {500, 400},
+         {60, 50},
+         {},
+         {},
+         6},
+    };
+    for (const Case& c : cases) {
+        SearchResult result = Fit(c.window, c.start, c.wanted);
+        EXPECT_LE(result.moves, c.mostMoves) << c.name;
+        if (c.outer.width == 0) continue; // only the count of moves is of interest
+        EXPECT_EQ(result.outer.width, c.outer.width) << c.name;
+        EXPECT_EQ(result.outer.height, c.outer.height) << c.name;
+        EXPECT_EQ(result.client.width, c.client.width) << c.name;
+        EXPECT_EQ(result.client.height, c.client.height) << c.name;
+        // Pressed again, the window stays where it is.
+        SearchResult again = Fit(c.window, result.outer, c.wanted);
+        EXPECT_TRUE(again.outer == result.outer) << c.name;
     }
 }
 

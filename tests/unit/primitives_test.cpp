@@ -1,4 +1,5 @@
 #include "winops/primitives.h"
+#include "winops/window_marks.h"
 
 #include "tests/common/test_windows.h"
 
@@ -28,6 +29,15 @@ Layering LayeringOf(HWND window)
     Layering layering;
     GetLayeredWindowAttributes(window, &layering.key, &layering.alpha, &layering.flags);
     return layering;
+}
+
+// How many of Glimvane's marks the window carries.
+int MarksOn(HWND window)
+{
+    int marks = 0;
+    for (const wchar_t* name : window_mark::kAll)
+        marks += GetPropW(window, name) != nullptr;
+    return marks;
 }
 
 // What Glimvane remembers is program-wide, so every test starts with nothing changed.
@@ -141,6 +151,24 @@ TEST_F(PrimitivesTest, TransparencyWithColourKey)
     }
 }
 
+TEST_F(PrimitivesTest, FadingKeepsTheWindowsOwnColourKey)
+{
+    const COLORREF magenta = RGB(255, 0, 255);
+    TestWindow window = MakeTopLevel(kOuter, WS_OVERLAPPEDWINDOW, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, magenta, 0, LWA_COLORKEY);
+
+    for (BYTE alpha : {BYTE{230}, BYTE{205}}) {
+        EXPECT_TRUE(SetTransparency(window, alpha));
+        const Layering layering = LayeringOf(window);
+        EXPECT_EQ(layering.flags, DWORD{LWA_COLORKEY | LWA_ALPHA});
+        EXPECT_EQ(layering.key, magenta);
+        EXPECT_EQ(layering.alpha, alpha);
+    }
+    RestoreChangedWindows();
+    EXPECT_EQ(LayeringOf(window).flags, DWORD{LWA_COLORKEY});
+    EXPECT_EQ(LayeringOf(window).key, magenta);
+}
+
 TEST_F(PrimitivesTest, ClickThroughAddsTransparentStyle)
 {
     for (bool clickThrough : {false, true}) {
@@ -174,6 +202,28 @@ TEST_F(PrimitivesTest, RestoreGivesBackWhatChanged)
     EXPECT_EQ(ExStyle(faded), fadedStyle);
     EXPECT_EQ(ExStyle(layered), layeredStyle);
     EXPECT_EQ(LayeringOf(layered).alpha, 77);
+    for (HWND window : {hidden.get(), faded.get(), layered.get()})
+        EXPECT_EQ(MarksOn(window), 0) << "left on " << window;
+}
+
+// The marks say what to give back; they go as soon as there is nothing left to give back.
+TEST_F(PrimitivesTest, MarksLastAsLongAsTheChange)
+{
+    TestWindow window = MakeTopLevel(kOuter);
+    ToggleVisibility(window);
+    EXPECT_GT(MarksOn(window), 0);
+    ToggleVisibility(window);
+    EXPECT_EQ(MarksOn(window), 0);
+
+    // Hidden again by its own program, it is none of Glimvane's business.
+    ShowWindow(window, SW_HIDE);
+    RestoreChangedWindows();
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    SetTransparency(window, BYTE{100});
+    EXPECT_GT(MarksOn(window), 0);
+    RestoreChangedWindows();
+    EXPECT_EQ(MarksOn(window), 0);
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#include "tests/e2e/probe_targets.h"
+
+#include <iterator>
+
+bool HasClientSize(HWND window, int width, int height)
+{
+    RECT client = ClientRect(window);
+    return client.right == width && client.bottom == height;
+}
+
+bool HasClientSize(HWND window, RECT client)
+{
+    return HasClientSize(window, client.right, client.bottom);
+}
+
+POINT ClientOrigin(HWND window)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    return origin;
+}
+
+// Halfway between the window's top edge and its client area: inside the caption.
+POINT TitleBarPoint(HWND window)
+{
+    POINT origin = ClientOrigin(window);
+    return {origin.x + 100, (WindowRect(window).top + origin.y) / 2};
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT rect = WindowRect(window);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void PointAt(POINT point)
+{
+    SetCursorPos(point.x, point.y);
+}
+
+bool TakesTheKeyboard(HWND window)
+{
+    return WaitUntil([&] { return GetForegroundWindow() == window; });
+}
+
+// Escape reaches a main window only while it has the keyboard.
+void HideWithEscape(HWND window)
+{
+    SetForegroundWindow(window);
+    ASSERT_TRUE(TakesTheKeyboard(window));
+    PressKeys({VK_ESCAPE});
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
+}
+
+// Sets and reads back an edit box's text without hanging the probe when its thread does not
+// answer.
+bool AnswersTextRequests(HWND box, const std::wstring& text)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                             SMTO_ABORTIFHUNG, 1000, &result))
+        return false;
+    wchar_t read[64] = {};
+    if (!SendMessageTimeoutW(box, WM_GETTEXT, std::size(read), reinterpret_cast<LPARAM>(read),
+                             SMTO_ABORTIFHUNG, 1000, &result))
+        return false;
+    return read == text;
+}
+
+std::wstring MessageBoxText(HWND box)
+{
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, static_cast<int>(std::size(text)));
+    return text;
+}
