@@ -1,5 +1,7 @@
 #include "tests/common/test_windows.h"
 
+#include "winops/window_marks.h"
+
 #include <shellapi.h>
 
 #include <vector>
@@ -135,6 +137,14 @@ int Alpha(HWND window)
     if (!GetLayeredWindowAttributes(window, &key, &alpha, &flags) || (flags & LWA_ALPHA) == 0)
         return -1;
     return alpha;
+}
+
+int MarksOn(HWND window)
+{
+    int marks = 0;
+    for (const wchar_t* name : window_mark::kAll)
+        marks += GetPropW(window, name) != nullptr;
+    return marks;
 }
 
 std::wstring WindowText(HWND window)

@@ -52,6 +52,9 @@ HWND ChildAt(HWND parent, int x, int y);
 // The alpha of a layered window, or -1 while it has none.
 int Alpha(HWND window);
 
+// How many of the marks that Glimvane writes on a window it changed the window carries.
+int MarksOn(HWND window);
+
 // Another process's edit box text, read and set the way the window manager allows.
 std::wstring WindowText(HWND window);
 void SetText(HWND window, const std::wstring& text);

@@ -1,12 +1,15 @@
 // Stand-ins for Glimvane that end through a fatal error, for the probe to check the error box
 // and the exit code. Arguments:
-//   code message marker  raise the error on a thread of its own; the shutdown hook, if it ran,
-//                        would create the file `marker`
+//   code message marker [window]
+//                        raise the error on a thread of its own; the shutdown hook, if it ran,
+//                        would create the file `marker`; `window`, a handle in decimal, is
+//                        hidden first, so that the end has a window to give back
 //   refuse-button        start Glimvane as it is, but have the window manager refuse to create
 //                        the main window's first button
 
 #include "shell/app.h"
 #include "shell/fatal_error.h"
+#include "winops/primitives.h"
 
 #include <shellapi.h>
 
@@ -58,6 +61,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     errorMessage = arguments[2];
     hookMarker = arguments[3];
     if (!StartToolkit(instance)) return 3;
+    if (count > 4)
+        ToggleVisibility(reinterpret_cast<HWND>(static_cast<INT_PTR>(std::stoll(arguments[4]))));
     SetShutdownHook(MarkHookRan);
     CloseHandle(CreateThread(nullptr, 0, FailingThread, nullptr, 0, nullptr));
     MSG message;

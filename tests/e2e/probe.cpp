@@ -52,6 +52,12 @@ void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace)
 
 void GlimvaneTest::SetUp()
 {
+    Start();
+}
+
+void GlimvaneTest::Start()
+{
+    glimvane.reset();
     glimvane = std::make_unique<Program>(L"glimvane.exe");
     ASSERT_TRUE(glimvane->started());
     mainWindow = glimvane->FindWindowOf(kMainClass, kMainCaption);

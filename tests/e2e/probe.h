@@ -38,6 +38,8 @@ class GlimvaneTest : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Starts Glimvane (again, ending the one that runs) and waits for its main window.
+    void Start();
 
     // The controls, found by their place in the main window.
     HWND WidthBox() const;

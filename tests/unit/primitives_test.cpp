@@ -1,5 +1,4 @@
 #include "winops/primitives.h"
-#include "winops/window_marks.h"
 
 #include "tests/common/test_windows.h"
 
@@ -29,15 +28,6 @@ Layering LayeringOf(HWND window)
     Layering layering;
     GetLayeredWindowAttributes(window, &layering.key, &layering.alpha, &layering.flags);
     return layering;
-}
-
-// How many of Glimvane's marks the window carries.
-int MarksOn(HWND window)
-{
-    int marks = 0;
-    for (const wchar_t* name : window_mark::kAll)
-        marks += GetPropW(window, name) != nullptr;
-    return marks;
 }
 
 // What Glimvane remembers is program-wide, so every test starts with nothing changed.
