@@ -1,0 +1,105 @@
+// A key held over a window that does not answer: the presses wait for the window without each
+// holding a thread of Glimvane's, and none of them is lost.
+
+#include "tests/e2e/probe_targets.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace {
+// Beyond the threads Glimvane has while idle.
+constexpr int kMostExtraThreads = 8;
+
+int ThreadsOf(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int threads = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        threads += entry.th32OwnerProcessID == processId;
+    CloseHandle(snapshot);
+    return threads;
+}
+
+// The most threads a process had at once while it was watched, sampled every few milliseconds
+// on a thread of the probe's own.
+class ThreadWatch {
+  public:
+    explicit ThreadWatch(DWORD processId) : processId_(processId)
+    {
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ThreadWatch(const ThreadWatch&) = delete;
+    ThreadWatch& operator=(const ThreadWatch&) = delete;
+    ~ThreadWatch() { Stop(); }
+
+    int Stop()
+    {
+        if (thread_ != nullptr) {
+            stop_ = true;
+            WaitForSingleObject(thread_, 5000);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return most_;
+    }
+
+  private:
+    static DWORD WINAPI Run(LPVOID parameter)
+    {
+        auto* self = static_cast<ThreadWatch*>(parameter);
+        while (!self->stop_) {
+            self->most_ = std::max(self->most_.load(), ThreadsOf(self->processId_));
+            Sleep(5);
+        }
+        return 0;
+    }
+
+    DWORD processId_;
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> most_{0};
+};
+
+TEST_F(HotkeyTest, AHeldAltXOverAWindowThatDoesNotAnswerHoldsNoThreadPerPressAndLosesNoPress)
+{
+    StalledWindow stalled(kTargetPlace, false);
+    ASSERT_NE(stalled.get(), nullptr);
+    VisibilityLog log(stalled.get());
+    PointAt(TitleBarPoint(stalled.get()));
+    PumpMessages(200);
+    const int idle = ThreadsOf(glimvane->id());
+    ASSERT_GT(idle, 0);
+
+    // An even number of presses leaves the window as it was, an odd one toggles it; either way
+    // the presses take effect only once the window answers again.
+    struct Round {
+        int presses;
+        int hides, shows; // counted from the start
+        bool visible;
+    };
+    for (Round round : {Round{60, 1, 1, true}, Round{61, 2, 1, false}}) {
+        stalled.Stall();
+        ThreadWatch watch(glimvane->id());
+        PressWithAltHeld(std::vector<WORD>(static_cast<size_t>(round.presses), 'X'), 15);
+        EXPECT_TRUE(AnswersTextRequests(WidthBox(), L"640"));
+        PumpMessages(300);
+        EXPECT_LE(watch.Stop(), idle + kMostExtraThreads) << round.presses << " presses";
+
+        stalled.Release();
+        EXPECT_TRUE(WaitUntil([&] { return log.hides == round.hides && log.shows == round.shows; }))
+            << log.hides << " hides, " << log.shows << " shows after " << round.presses;
+        PumpMessages(300);
+        EXPECT_EQ(log.hides, round.hides);
+        EXPECT_EQ(log.shows, round.shows);
+        EXPECT_EQ(IsWindowVisible(stalled.get()) != FALSE, round.visible);
+    }
+    EXPECT_EQ(WindowText(TargetBox()), HandleText(stalled.get()));
+}
+
+} // namespace
