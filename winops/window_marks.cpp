@@ -95,14 +95,15 @@ bool IsRunning(const Instance& instance)
     return running;
 }
 
-void WriteState(HWND window, uint32_t state)
+// Whoever changed the window last gives it back: `claim` makes that this instance.
+void WriteState(HWND window, uint32_t state, bool claim = true)
 {
     if ((state & (kHidden | kLookSaved)) == 0) {
         RemoveMarks(window);
         return;
     }
     Set(window, atoms.state, state);
-    // Whoever changed the window last gives it back.
+    if (!claim) return;
     Set(window, atoms.process, thisInstance.process);
     Set(window, atoms.startLow, thisInstance.started.dwLowDateTime);
     Set(window, atoms.startHigh, thisInstance.started.dwHighDateTime);
@@ -161,7 +162,7 @@ bool GiveBack(HWND window, bool answers)
     MarksGuard guard;
     // Changed again meanwhile: what is marked now is for a later give-back.
     if (Get(window, atoms.state) != state) return false;
-    WriteState(window, state & ~done);
+    WriteState(window, state & ~done, false);
     return (state & ~done & (kHidden | kLookSaved)) == 0;
 }
 

@@ -121,6 +121,28 @@ TEST_F(GiveBackTest, ASecondInstanceLeavesTheWindowsOfARunningOneAlone)
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(hidden) && MarksOn(hidden) == 0; }));
 }
 
+TEST_F(GiveBackTest, AWindowThatDoesNotAnswerHoldsUpNoStartAndComesBackOnceItDoes)
+{
+    StalledWindow sleepy(kTargetPlace, false);
+    ASSERT_NE(sleepy.get(), nullptr);
+    const LONG style = ExStyle(sleepy.get());
+    ASSERT_NO_FATAL_FAILURE(HideWithAltX(sleepy.get()));
+    ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(sleepy.get()));
+    Kill(*glimvane);
+
+    // The window answers nothing until it is released: had the start waited for it, the main
+    // window would not show.
+    sleepy.Stall();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(IsWindowVisible(sleepy.get()));
+
+    sleepy.Release();
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(sleepy.get()) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([&] { return ExStyle(sleepy.get()) == style; }))
+        << std::hex << ExStyle(sleepy.get());
+    EXPECT_TRUE(WaitUntil([&] { return MarksOn(sleepy.get()) == 0; }));
+}
+
 // Ends that Glimvane carries out itself, each while a window it hid and faded does not answer.
 enum class End { ExitItem, SessionEnd, FatalErrorBox };
 
