@@ -135,17 +135,6 @@ void PointAt(POINT at)
     PumpMessages(150);
 }
 
-void RightClick()
-{
-    for (DWORD flags : {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP}) {
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = flags;
-        SendInput(1, &input, sizeof input);
-        PumpMessages(50);
-    }
-}
-
 // Under Wine, an opacity that another process sets reaches the X screen only when that process
 // next flushes its own drawing, often a step late. Set again by the window's own program, it
 // shows at once; on Windows this changes nothing.
@@ -250,7 +239,7 @@ int main(int argc, char** argv)
     POINT icon = {};
     if (FindTrayIcon(icon)) {
         PointAt(icon);
-        RightClick();
+        Click(true);
     } else { // not Wine's tray: send what a right click on the icon would
         constexpr UINT kTrayMessage = WM_APP + 100;
         PostMessageW(main, kTrayMessage, 100, WM_RBUTTONUP);
