@@ -37,6 +37,7 @@ flags=(/nologo /Zs /std:c++20 /permissive- /W4 /WX /utf-8 /EHsc
     /clang:-Werror=pedantic)
 started=$SECONDS
 # Two at a time, each file's diagnostics printed in one piece; xargs ends non-zero if any fails.
+# shellcheck disable=SC2016 # the inner bash expands them
 if ! printf '%s\n' "${units[@]}" | xargs -P2 -I{} bash -c \
     'out=$("${@:2}" "$1" 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }' _ {} "$clang_cl" "${flags[@]}"; then
     echo "clang-cl in MSVC mode rejected the files above." >&2
