@@ -6,6 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
+glimvane_install_deps # the MinGW-w64 headers and GoogleTest's
 clang_cl=/usr/lib/llvm-14/bin/clang-cl
 [ -x "$clang_cl" ] || glimvane_apt_install clang-14
 gcc=x86_64-w64-mingw32-g++-posix
