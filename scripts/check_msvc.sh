@@ -25,7 +25,8 @@ if grep -nE '__int128|__attribute__|__builtin_' "${sources[@]}"; then
 fi
 
 # The MinGW headers parse in MSVC mode once they see the GCC version they expect and no
-# 128-bit integers; -D__declspec=__declspec keeps their own definition of __declspec away.
+# 128-bit integers, and find __declspec defined as a macro, as GCC defines it (else they leave
+# out their dllimport declarations).
 flags=(/nologo /Zs /std:c++20 /permissive- /W4 /WX /utf-8 /EHsc
     "/clang:-fgnuc-version=$gnuc_version" -D__STRICT_ANSI__ -U__SIZEOF_INT128__ -D__declspec=__declspec
     -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00
