@@ -14,6 +14,7 @@ glimvane_install_deps() {
     command -v wine >/dev/null || need+=(wine)
     command -v Xvfb >/dev/null || need+=(xvfb)
     command -v xdpyinfo >/dev/null || need+=(x11-utils)
+    command -v xcompmgr >/dev/null || need+=(xcompmgr) # shows faded windows faded on Xvfb
     [ -x /usr/bin/import ] || need+=(imagemagick)
     [ -d /usr/share/fonts/truetype/wqy ] || need+=(fonts-wqy-microhei)
     [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Glimvane and runs it under Wine on this display. Without a display, it shows a short
-# headless tour on a private Xvfb display instead and saves a screenshot.
+# headless tour on a private Xvfb display instead and saves it as an animated picture,
+# build/demo.gif, and a still one, build/demo.png.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -15,13 +16,5 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exit 0
 fi
 
-glimvane_start_display
-glimvane_start_wine
-shot=$GLIMVANE_BUILD/demo.png
 echo "No display here: a headless tour of Glimvane on a private 1366 x 768 screen."
-wine "$GLIMVANE_BUILD/bin/demo.exe" "Screenshot of the screen now: $shot" | while IFS= read -r line; do
-    echo "$line"
-    case $line in
-    Screenshot*) import -window root "$shot" ;;
-    esac
-done
+exec "$GLIMVANE_ROOT/scripts/record_demo.sh" "$GLIMVANE_BUILD/demo.gif" "$GLIMVANE_BUILD/demo.png"

@@ -6,6 +6,8 @@ source "$(dirname "$0")/env.sh"
 glimvane_install_deps
 # The portable code, natively under the sanitizers, replaying the fuzzers' corpus.
 "$GLIMVANE_ROOT/native/check.sh"
+# Every source as Visual Studio would compile it.
+"$GLIMVANE_ROOT/scripts/check_msvc.sh"
 glimvane_build
 glimvane_build_32bit
 trap glimvane_stop EXIT

@@ -4,7 +4,6 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/command_boxes.h"
-#include "shell/label.h"
 #include "shell/main_window_layout.h"
 #include "shell/scoped.h"
 #include "shell/tray.h"
@@ -59,6 +58,22 @@ void OnSetFocus(HWND window)
     if (target != nullptr) SetFocus(target);
 }
 
+bool IsLabel(HWND control)
+{
+    int id = GetDlgCtrlID(control);
+    for (const layout::Control& entry : layout::kControls)
+        if (entry.id == id) return entry.kind == layout::ControlKind::Label;
+    return false;
+}
+
+// The captions' colours: black text on the button face, whatever the colour scheme says.
+LRESULT LabelColours(HDC dc)
+{
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
 void OnCommand(WPARAM wParam)
 {
     int id = LOWORD(wParam);
@@ -95,6 +110,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kTrayCallbackMessage:
         OnTrayEvent(TrayTypeFromMouseMessage(static_cast<UINT>(lParam)));
         return 0;
+    case WM_CTLCOLORSTATIC: // also asked by the disabled edit box, which keeps its own look
+        if (IsLabel(reinterpret_cast<HWND>(lParam)))
+            return LabelColours(reinterpret_cast<HDC>(wParam));
+        break;
     case WM_ACTIVATE:
         OnActivate(window, wParam);
         break;
@@ -145,7 +164,7 @@ HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& contr
     if (control.tabStop) style |= WS_TABSTOP;
     if (!control.enabled) style |= WS_DISABLED;
     DWORD exStyle = 0;
-    const wchar_t* className = kLabelClass;
+    const wchar_t* className = L"STATIC";
     switch (control.kind) {
     case layout::ControlKind::Edit:
         className = L"EDIT";
@@ -157,6 +176,9 @@ HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& contr
         style |= BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
         break;
     case layout::ControlKind::Label:
+        // One line, left-aligned and vertically centred, "&" drawn as is, cut off at the right
+        // edge. A standard static control, so that screen readers take it as a caption.
+        style |= SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
     }
     HWND handle = CreateWindowExW(exStyle, className, control.text, style, control.x, control.y,
@@ -173,7 +195,7 @@ HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& contr
 
 HWND CreateMainWindow(HINSTANCE instance, HWND owner)
 {
-    if (!RegisterMainWindowClass(instance) || !RegisterLabelClass(instance)) return nullptr;
+    if (!RegisterMainWindowClass(instance)) return nullptr;
     POINT at =
         layout::CentredPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     HWND window =

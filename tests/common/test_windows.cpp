@@ -170,6 +170,18 @@ bool HasTrayIcon(HWND window, UINT id)
     return Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
 }
 
+void Click(bool right)
+{
+    for (DWORD flags : {right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,
+                        right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP}) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flags;
+        SendInput(1, &input, sizeof input);
+        PumpMessages(kKeyPace);
+    }
+}
+
 void SendKey(WORD key, bool up)
 {
     INPUT input = {};

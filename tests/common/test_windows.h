@@ -63,6 +63,9 @@ void SetText(HWND window, const std::wstring& text);
 // icon with no flags changes nothing, and fails when there is no such icon.
 bool HasTrayIcon(HWND window, UINT id = 100); // 100 is the identifier of Glimvane's icon
 
+// A click of the left or right mouse button wherever the pointer is, as the mouse sends it.
+void Click(bool right = false);
+
 // One key event, as the keyboard sends it.
 void SendKey(WORD key, bool up);
 

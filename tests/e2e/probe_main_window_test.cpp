@@ -49,12 +49,12 @@ TEST_F(GlimvaneTest, HasItsNineControlsInPlaceAndInStackingOrder)
     };
     // Top of the stacking order first.
     const Expected expected[] = {
-        {L"GlimvaneLabel", L"Alt+↑、Alt+↓调整透明度", 56, 96, 144, 16, true, false},
-        {L"GlimvaneLabel", L"透度：", 16, 96, 40, 16, true, false},
-        {L"GlimvaneLabel", L"句柄：", 16, 64, 40, 16, true, false},
+        {L"Static", L"Alt+↑、Alt+↓调整透明度", 56, 96, 144, 16, true, false},
+        {L"Static", L"透度：", 16, 96, 40, 16, true, false},
+        {L"Static", L"句柄：", 16, 64, 40, 16, true, false},
         {L"Button", L"隐藏/显示(Alt+X)", 176, 56, 120, 24, true, true},
         {L"Button", L"改变大小(Alt+Z)", 176, 24, 120, 24, true, true},
-        {L"GlimvaneLabel", L"尺寸：", 16, 24, 40, 16, true, false},
+        {L"Static", L"尺寸：", 16, 24, 40, 16, true, false},
         {L"Edit", L"", 56, 56, 104, 24, false, true},
         {L"Edit", L"", 112, 24, 48, 24, true, true},
         {L"Edit", L"", 56, 24, 48, 24, true, true},

@@ -104,13 +104,7 @@ void ClickAt(POINT point)
 {
     SetCursorPos(point.x, point.y);
     PumpMessages(20);
-    for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = flags;
-        SendInput(1, &input, sizeof input);
-        PumpMessages(20);
-    }
+    Click();
 }
 
 bool SameRect(const RECT& a, const RECT& b)

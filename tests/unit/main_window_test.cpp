@@ -7,9 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace layout = main_window_layout;
 
 namespace {
+// What `draw` paints into a bitmap of the given size, pixel by pixel.
+std::vector<DWORD> Pixels(SIZE size, const std::function<void(HDC)>& draw)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    draw(dc);
+    GdiFlush();
+    const DWORD* first = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(first, first + size.cx * size.cy);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
 class MainWindowTest : public testing::Test {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartToolkit(GetModuleHandleW(nullptr))); }
@@ -97,6 +120,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirLooksAndStackInReverseCreationOrder)
                       BS_CENTER | BS_VCENTER | BS_MULTILINE);
             break;
         case layout::ControlKind::Label:
+            EXPECT_EQ(style & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
+            EXPECT_EQ(style & (SS_CENTERIMAGE | SS_NOPREFIX), SS_CENTERIMAGE | SS_NOPREFIX);
             EXPECT_EQ(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), 0);
             EXPECT_EQ(style & WS_BORDER, 0);
             break;
@@ -154,4 +179,33 @@ TEST_F(MainWindowTest, DisabledTargetBoxNeverTakesTheFocus)
     ShowWindow(window, SW_SHOW);
     SetFocus(target);
     EXPECT_NE(GetFocus(), target);
+}
+
+TEST_F(MainWindowTest, CaptionsDrawOneLineOnTheButtonFaceWithAmpersandsAsIs)
+{
+    HWND label = Control(layout::kOpacityHint);
+    RECT area = ClientRect(label);
+    const SIZE size = {area.right, area.bottom};
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const DWORD facePixel = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    for (const wchar_t* text : {L"A&B &&C", L"Alt+↑、Alt+↓调整透明度",
+                                L"&a caption far wider than the label, cut off at its edge"}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(wcslen(text)) << " characters");
+        SetWindowTextW(label, text);
+        std::vector<DWORD> drawn = Pixels(size, [&](HDC dc) {
+            SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        });
+        std::vector<DWORD> expected = Pixels(size, [&](HDC dc) {
+            FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            DrawTextW(dc, text, -1, &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        });
+        ASSERT_NE(std::count(expected.begin(), expected.end(), facePixel), size.cx * size.cy);
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            differing += drawn[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+    }
 }
