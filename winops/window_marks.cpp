@@ -102,8 +102,8 @@ void WriteState(HWND window, uint32_t state, bool claim = true)
         RemoveMarks(window);
         return;
     }
-    Set(window, atoms.state, state);
-    if (!claim) return;
+    if (Get(window, atoms.state) != state) Set(window, atoms.state, state);
+    if (!claim || SameInstance(MarkedInstance(window), thisInstance)) return;
     Set(window, atoms.process, thisInstance.process);
     Set(window, atoms.startLow, thisInstance.started.dwLowDateTime);
     Set(window, atoms.startHigh, thisInstance.started.dwHighDateTime);
