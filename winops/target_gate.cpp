@@ -1,5 +1,6 @@
 #include "winops/target_gate.h"
 
+#include "winops/exclusive_lock.h"
 #include "winops/primitives.h"
 
 namespace {
@@ -14,14 +15,6 @@ struct Slot {
 };
 Slot slots[kSlots];
 SRWLOCK slotsLock = SRWLOCK_INIT;
-
-class SlotsGuard {
-  public:
-    SlotsGuard() { AcquireSRWLockExclusive(&slotsLock); }
-    ~SlotsGuard() { ReleaseSRWLockExclusive(&slotsLock); }
-    SlotsGuard(const SlotsGuard&) = delete;
-    SlotsGuard& operator=(const SlotsGuard&) = delete;
-};
 
 bool HasEffect(const WindowWork& work)
 {
@@ -46,7 +39,7 @@ void CarryOut(HWND target, const WindowWork& work)
 // no thread acting on the target, a free slot is taken for the caller.
 Slot* TakeSlotOrHandOver(HWND target, const WindowWork& work, bool& handedOver)
 {
-    SlotsGuard guard;
+    ExclusiveLock guard(slotsLock);
     Slot* free = nullptr;
     for (Slot& slot : slots) {
         if (slot.busy && slot.target == target) {
@@ -69,7 +62,7 @@ void ActOnWindow(HWND target, WindowWork work)
     for (;;) {
         CarryOut(target, work);
         if (slot == nullptr) return;
-        SlotsGuard guard;
+        ExclusiveLock guard(slotsLock);
         work = slot->pending;
         slot->pending = {};
         if (!HasEffect(work)) {

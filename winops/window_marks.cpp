@@ -1,5 +1,7 @@
 #include "winops/window_marks.h"
 
+#include "winops/exclusive_lock.h"
+
 #include <cstdint>
 
 namespace {
@@ -27,14 +29,6 @@ const Atoms atoms = {
 
 // Two threads of this process never change one window's marks at the same time.
 SRWLOCK marksLock = SRWLOCK_INIT;
-
-class MarksGuard {
-  public:
-    MarksGuard() { AcquireSRWLockExclusive(&marksLock); }
-    ~MarksGuard() { ReleaseSRWLockExclusive(&marksLock); }
-    MarksGuard(const MarksGuard&) = delete;
-    MarksGuard& operator=(const MarksGuard&) = delete;
-};
 
 uint32_t Get(HWND window, ATOM atom)
 {
@@ -126,7 +120,7 @@ bool GiveBack(HWND window, bool answers)
 {
     uint32_t state, layering, exStyle;
     {
-        MarksGuard guard;
+        ExclusiveLock guard(marksLock);
         state = Get(window, atoms.state);
         layering = Get(window, atoms.layering);
         exStyle = Get(window, atoms.exStyle);
@@ -159,7 +153,7 @@ bool GiveBack(HWND window, bool answers)
             SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
         }
     }
-    MarksGuard guard;
+    ExclusiveLock guard(marksLock);
     // Changed again meanwhile: what is marked now is for a later give-back.
     if (Get(window, atoms.state) != state) return false;
     WriteState(window, state & ~done, false);
@@ -212,20 +206,20 @@ DWORD WINAPI FinishGivingBack(LPVOID)
 
 void MarkHidden(HWND window)
 {
-    MarksGuard guard;
+    ExclusiveLock guard(marksLock);
     WriteState(window, Get(window, atoms.state) | kHidden);
 }
 
 void ClearHiddenMark(HWND window)
 {
-    MarksGuard guard;
+    ExclusiveLock guard(marksLock);
     uint32_t state = Get(window, atoms.state);
     if (state & kHidden) WriteState(window, state & ~kHidden);
 }
 
 void SaveLookOnce(HWND window)
 {
-    MarksGuard guard;
+    ExclusiveLock guard(marksLock);
     uint32_t state = Get(window, atoms.state);
     if ((state & kLookSaved) == 0) {
         auto exStyle = static_cast<LONG>(GetWindowLongPtrW(window, GWL_EXSTYLE));

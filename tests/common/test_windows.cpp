@@ -12,20 +12,23 @@ constexpr DWORD kKeyPace = 20;
 
 ATOM RegisterTestClass()
 {
-    static ATOM atom = [] {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = kTestWindowClass;
-        return RegisterClassExW(&windowClass);
-    }();
+    static const ATOM atom = RegisterWindowClass(kTestWindowClass, DefWindowProcW);
     return atom;
 }
 
 } // namespace
+
+ATOM RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = name;
+    return RegisterClassExW(&windowClass);
+}
 
 TestWindow& TestWindow::operator=(TestWindow&& other) noexcept
 {

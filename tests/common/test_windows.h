@@ -26,6 +26,9 @@ class TestWindow {
     HWND window_ = nullptr;
 };
 
+// A window class of the test's own, with an arrow cursor and the window colour as background.
+ATOM RegisterWindowClass(const wchar_t* name, WNDPROC procedure);
+
 // A plain top-level window at the given outer rectangle, shown without being activated unless
 // asked. `owner` makes it an owned window.
 TestWindow MakeTopLevel(RECT outer, DWORD style = WS_OVERLAPPEDWINDOW, DWORD exStyle = 0,

@@ -115,16 +115,7 @@ LRESULT CALLBACK ShapeShifterProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 TestWindow MakeShapeShifter(ShapeShifter& shifter, RECT outer)
 {
-    static const ATOM windowClass = [] {
-        WNDCLASSEXW description = {};
-        description.cbSize = sizeof description;
-        description.lpfnWndProc = ShapeShifterProc;
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        description.lpszClassName = kShapeClass;
-        return RegisterClassExW(&description);
-    }();
+    static const ATOM windowClass = RegisterWindowClass(kShapeClass, ShapeShifterProc);
     HMENU menu = nullptr;
     if (shifter.rules.menuItems > 0) {
         menu = CreateMenu();

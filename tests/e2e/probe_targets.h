@@ -129,14 +129,8 @@ class HotkeyHolder {
   public:
     HotkeyHolder()
     {
-        static const ATOM windowClass = [] {
-            WNDCLASSEXW description = {};
-            description.cbSize = sizeof description;
-            description.lpfnWndProc = Procedure;
-            description.hInstance = GetModuleHandleW(nullptr);
-            description.lpszClassName = L"GlimvaneProbeHotkeyHolder";
-            return RegisterClassExW(&description);
-        }();
+        static const ATOM windowClass =
+            RegisterWindowClass(L"GlimvaneProbeHotkeyHolder", Procedure);
         window_ = CreateWindowExW(0, MAKEINTATOM(windowClass), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
