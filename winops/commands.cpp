@@ -50,14 +50,16 @@ HWND HandleFromText(std::wstring_view text)
 HWND SettleTarget(CommandBoxes& boxes)
 {
     CommandLock lock(targetMutex);
-    if (boxes.Read(CommandBox::Target).empty()) {
+    // One read serves both the test and the handle: Glimvane writes the box only under this lock.
+    auto text = boxes.Read(CommandBox::Target);
+    if (text.empty()) {
         HWND target = WindowUnderCursor();
         // Handles carry 32 significant bits, shown signed.
         boxes.Write(CommandBox::Target,
                     IntegerToText(static_cast<int32_t>(reinterpret_cast<INT_PTR>(target))));
         return target;
     }
-    return HandleFromText(boxes.Read(CommandBox::Target));
+    return HandleFromText(text);
 }
 
 void StepOpacity(int step)
@@ -109,14 +111,16 @@ void ResizeCommand()
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
     HWND target = WindowUnderCursor();
-    if (boxes->Read(CommandBox::Width).empty() || boxes->Read(CommandBox::Height).empty()) {
+    // Each box is read once: its text is what the command goes by.
+    auto width = boxes->Read(CommandBox::Width);
+    auto height = boxes->Read(CommandBox::Height);
+    if (width.empty() || height.empty()) {
         MessageBoxW(nullptr, kMissingSizeText, kMissingSizeCaption, MB_OK | MB_TASKMODAL);
         return;
     }
-    int width = NumberToInteger(TextToNumber(boxes->Read(CommandBox::Width)));
-    int height = NumberToInteger(TextToNumber(boxes->Read(CommandBox::Height)));
     WindowWork work;
-    work.clientSize = ClientSize{width, height};
+    work.clientSize =
+        ClientSize{NumberToInteger(TextToNumber(width)), NumberToInteger(TextToNumber(height))};
     ActOnWindow(target, work);
 }
 
