@@ -178,7 +178,7 @@ TEST(NumberTextTest, IntegerToText)
         {kInt32Max, L"2147483647"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IntegerToText(c.value), c.expected) << c.value;
+        EXPECT_EQ(IntegerToText(c.value).view(), c.expected) << c.value;
     }
 }
 
