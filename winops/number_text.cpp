@@ -1,7 +1,6 @@
 #include "winops/number_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -276,15 +275,16 @@ double TextToNumber(std::wstring_view text)
 
 std::int32_t NumberToInteger(double number)
 {
-    // Converting a double outside the int64 range is undefined, so the range is checked in
-    // double first; both bounds are powers of two and therefore exact. NaN fails the test too.
+    // The conversion to int64 drops the fraction, but is undefined when what is left lies
+    // outside the int64 range, so the range is checked in double first. Both bounds are powers of
+    // two and therefore exact, and no double lies between -2^63 - 1 and -2^63, so the number
+    // itself can be tested rather than its whole part. NaN fails the test too.
     constexpr double kTwoToThe63 = 9223372036854775808.0;
-    const double truncated = std::trunc(number);
-    if (!(truncated >= -kTwoToThe63 && truncated < kTwoToThe63)) {
+    if (!(number >= -kTwoToThe63 && number < kTwoToThe63)) {
         return 0;
     }
     // Unsigned conversions wrap by definition, which yields the low word without signed overflow.
-    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated));
+    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
 }
 
