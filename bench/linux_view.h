@@ -3,8 +3,8 @@
 // The Linux side of a program running under Wine, read through Wine's Z: drive (/proc of the
 // Linux process that runs it): what Wine's own counters do not report, or report too coarsely.
 
-#include <map>
 #include <string>
+#include <map>
 
 bool UnderWine();
 std::string Utf8(const std::wstring& text);
