@@ -15,10 +15,7 @@ int level = 255;
 void Step(int step)
 {
     if (target == nullptr) {
-        // Locked at the first press, like Glimvane: the window under the cursor.
-        POINT point = {};
-        GetCursorPos(&point);
-        target = WindowFromPoint(point);
+        target = stand_in::WindowAtPointer();
         if (target == nullptr) return;
     }
     level += step;

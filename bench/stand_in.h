@@ -44,6 +44,14 @@ inline HWND CreateWindowLikeGlimvanes(HINSTANCE instance, const wchar_t* classNa
                            nullptr, nullptr, instance, nullptr);
 }
 
+// The window under the pointer: what the floors lock at their first press, as Glimvane does.
+inline HWND WindowAtPointer()
+{
+    POINT point = {};
+    GetCursorPos(&point);
+    return WindowFromPoint(point);
+}
+
 // Shows the window and runs the message loop until it is gone; the exit code.
 inline int Run(HWND window)
 {

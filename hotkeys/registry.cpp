@@ -1,6 +1,6 @@
 #include "hotkeys/registry.h"
 
-std::vector<HotkeyEntry> hotkeyList;
+GrowingArray<HotkeyEntry> hotkeyList;
 热键类* hotkeys = nullptr;
 
 namespace {
@@ -138,5 +138,5 @@ void 热键类::UnregisterAll()
 
 void FreeHotkeyList()
 {
-    std::vector<HotkeyEntry>().swap(hotkeyList);
+    hotkeyList = {};
 }

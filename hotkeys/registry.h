@@ -2,9 +2,9 @@
 
 // System-wide hotkeys, each press running its routine on a new thread.
 
-#include <windows.h>
+#include "base/growing_array.h"
 
-#include <vector>
+#include <windows.h>
 
 struct HotkeyEntry {
     HWND window;
@@ -16,7 +16,7 @@ struct HotkeyEntry {
 
 // Every registration that succeeded since start or since the last UnregisterAll, in order.
 // Touched only by the user-interface thread.
-extern std::vector<HotkeyEntry> hotkeyList;
+extern GrowingArray<HotkeyEntry> hotkeyList;
 
 // Has no state of its own: every object works on the program-wide registry.
 class 热键类 {

@@ -36,18 +36,20 @@ HWND BoxWindow(CommandBox box)
 
 class MainWindowBoxes final : public CommandBoxes {
   public:
-    std::wstring Read(CommandBox box) override
+    WideText Read(CommandBox box) override
     {
         HWND control = BoxWindow(box);
-        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-        text.resize(static_cast<size_t>(
-            GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+        WideText text;
+        auto length = static_cast<size_t>(GetWindowTextLengthW(control));
+        wchar_t* buffer = text.Resize(length);
+        text.Truncate(
+            static_cast<size_t>(GetWindowTextW(control, buffer, static_cast<int>(length) + 1)));
         return text;
     }
 
     void Write(CommandBox box, std::wstring_view text) override
     {
-        SetWindowTextW(BoxWindow(box), std::wstring(text).c_str());
+        SetWindowTextW(BoxWindow(box), WideText(text).c_str());
     }
 };
 

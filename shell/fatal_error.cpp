@@ -10,7 +10,7 @@ constexpr wchar_t kCaption[] = L"错误";
 
 void ReportRuntimeError(int code, std::wstring_view message)
 {
-    std::wstring text = RuntimeErrorText(code, message);
+    WideText text = RuntimeErrorText(code, message);
     MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
     ClearShutdownHook();
     EndProgram(-1);

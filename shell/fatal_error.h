@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include "base/wide_text.h"
+
 #include <string_view>
 
 // The messages of the errors that end Glimvane. A code of 0 means the box shows no code line.
@@ -12,7 +13,7 @@ inline constexpr wchar_t kControlNotLoaded[] = L"指定窗口尚未载入";
 } // namespace runtime_error_message
 
 // The text of the fatal-error box.
-std::wstring RuntimeErrorText(int code, std::wstring_view message);
+WideText RuntimeErrorText(int code, std::wstring_view message);
 
 // Shows the fatal-error box on the calling thread, then ends the program with exit code -1
 // without running the shutdown hook. Callable from any thread.

@@ -9,21 +9,12 @@ constexpr wchar_t kMessageLabel[] = L"错误信息：";
 constexpr wchar_t kLineBreak[] = L"\r\n";
 } // namespace
 
-std::wstring RuntimeErrorText(int code, std::wstring_view message)
+WideText RuntimeErrorText(int code, std::wstring_view message)
 {
-    std::wstring text = kHeading;
-    text += kLineBreak;
-    text += kLineBreak;
-    if (code != 0) {
-        text += kCodeLabel;
-        text += IntegerToText(code);
-        text += kLineBreak;
-        text += kLineBreak;
-    }
-    if (!message.empty()) {
-        text += kMessageLabel;
-        text += message;
-        text += kLineBreak;
-    }
+    WideText text(kHeading);
+    text.Append(kLineBreak).Append(kLineBreak);
+    if (code != 0)
+        text.Append(kCodeLabel).Append(IntegerToText(code)).Append(kLineBreak).Append(kLineBreak);
+    if (!message.empty()) text.Append(kMessageLabel).Append(message).Append(kLineBreak);
     return text;
 }

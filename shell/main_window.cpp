@@ -26,7 +26,7 @@ ScopedIcon smallIcon;
 bool IsFocusable(HWND control)
 {
     return IsWindowVisible(control) && IsWindowEnabled(control) &&
-           (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0;
+           (GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) != 0;
 }
 
 // The next control after `from` in the focus order, wrapping round; the first one when `from`

@@ -1,5 +1,6 @@
 #include "shell/tray.h"
 
+#include "base/growing_array.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/icon_file.h"
@@ -9,8 +10,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iterator>
-#include <vector>
 
 namespace layout = main_window_layout;
 
@@ -31,8 +32,8 @@ NOTIFYICONDATAW Record(HWND window, std::wstring_view tip)
     record.cbSize = sizeof record;
     record.hWnd = window;
     record.uID = kTrayIconId;
-    std::wstring cut = TrayTipText(tip);
-    cut.copy(record.szTip, cut.size());
+    std::wstring_view cut = TrayTipText(tip);
+    std::copy(cut.begin(), cut.end(), record.szTip);
     return record;
 }
 
@@ -54,7 +55,7 @@ std::span<const uint8_t> ResourceBytes(HMODULE module, const wchar_t* name, cons
     return {static_cast<const uint8_t*>(data), SizeofResource(module, found)};
 }
 
-void Append32(std::vector<uint8_t>& bytes, size_t value)
+void Append32(GrowingArray<uint8_t>& bytes, size_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<uint8_t>(value >> shift));
@@ -63,7 +64,7 @@ void Append32(std::vector<uint8_t>& bytes, size_t value)
 // The program's icon as icon-file bytes, put together from the executable's own icon resource
 // so that the picture is stored once: the group lists the images as the file's directory does,
 // but names each by its resource identifier where the file gives its offset.
-std::vector<uint8_t> ProgramIconFile()
+GrowingArray<uint8_t> ProgramIconFile()
 {
     constexpr size_t kHeaderSize = 6, kGroupEntrySize = 14, kFileEntrySize = 16;
     HMODULE module = GetModuleHandleW(nullptr);
@@ -73,18 +74,19 @@ std::vector<uint8_t> ProgramIconFile()
     size_t count = group[4] | group[5] << 8;
     if (group.size() < kHeaderSize + count * kGroupEntrySize) return {};
 
-    std::vector<uint8_t> file(group.begin(), group.begin() + kHeaderSize);
-    std::vector<uint8_t> images;
+    GrowingArray<uint8_t> file;
+    file.Append(group.data(), kHeaderSize);
+    GrowingArray<uint8_t> images;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = group.data() + kHeaderSize + i * kGroupEntrySize;
         std::span<const uint8_t> image =
             ResourceBytes(module, MAKEINTRESOURCEW(entry[12] | entry[13] << 8), RT_ICON);
-        file.insert(file.end(), entry, entry + 8); // size, colours, planes and bit count
+        file.Append(entry, 8); // size, colours, planes and bit count
         Append32(file, image.size());
         Append32(file, kHeaderSize + count * kFileEntrySize + images.size());
-        images.insert(images.end(), image.begin(), image.end());
+        images.Append(image.data(), image.size());
     }
-    file.insert(file.end(), images.begin(), images.end());
+    file.Append(images.data(), images.size());
     return file;
 }
 
@@ -152,13 +154,13 @@ HICON IconFromFileData(std::span<const uint8_t> file)
     return nullptr;
 }
 
-std::wstring TrayTipText(std::wstring_view tip)
+std::wstring_view TrayTipText(std::wstring_view tip)
 {
     constexpr size_t limit = std::size(NOTIFYICONDATAW{}.szTip) - 1;
-    if (tip.size() <= limit) return std::wstring(tip);
+    if (tip.size() <= limit) return tip;
     size_t length = limit;
     if (IS_HIGH_SURROGATE(tip[length - 1])) --length;
-    return std::wstring(tip.substr(0, length));
+    return {tip.data(), length};
 }
 
 void SetTrayIcon(HWND window, std::span<const uint8_t> iconData, std::wstring_view tip)
@@ -182,7 +184,8 @@ void PutUpTrayIcon(HWND window)
         Notify(NIM_ADD, record, trayIcon.get());
         return;
     }
-    SetTrayIcon(window, ProgramIconFile(), kTrayTip);
+    GrowingArray<uint8_t> file = ProgramIconFile();
+    SetTrayIcon(window, {file.data(), file.size()}, kTrayTip);
 }
 
 void RemoveTrayIcon(HWND window)

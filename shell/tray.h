@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 100;
@@ -25,9 +24,9 @@ TrayType TrayTypeFromMouseMessage(UINT mouseMessage);
 // An icon made from the bytes of an icon file; null when none can be made.
 HICON IconFromFileData(std::span<const uint8_t> file);
 
-// The tip as the notification record holds it: cut so that it fits with room to spare, never
-// between the two halves of a surrogate pair.
-std::wstring TrayTipText(std::wstring_view tip);
+// The tip as the notification record holds it: the start of `tip`, cut so that it fits with room
+// to spare, never between the two halves of a surrogate pair.
+std::wstring_view TrayTipText(std::wstring_view tip);
 
 // Puts up, changes or removes the window's icon. Icon data from which no icon can be made
 // removes it.

@@ -3,7 +3,8 @@
 // The four window commands, run by the main window's buttons on the user-interface thread
 // and by the hotkeys on threads of their own.
 
-#include <string>
+#include "base/wide_text.h"
+
 #include <string_view>
 
 enum class CommandBox { Width, Height, Target };
@@ -11,7 +12,7 @@ enum class CommandBox { Width, Height, Target };
 // The edit boxes the commands read their input from and show their target in.
 class CommandBoxes {
   public:
-    virtual std::wstring Read(CommandBox box) = 0;
+    virtual WideText Read(CommandBox box) = 0;
     virtual void Write(CommandBox box, std::wstring_view text) = 0;
 
   protected:

@@ -1,19 +1,12 @@
 #include "winops/number_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <iterator>
+#include <cstring>
 #include <limits>
-#include <system_error>
 
 namespace {
 
 constexpr int kMaxSignificantDigits = 25;
-
-// Any decimal exponent beyond this turns every significand we keep into an infinity or a zero,
-// so clamping to it changes no result and keeps the formatted exponent short.
-constexpr std::int64_t kExponentLimit = 100000;
 
 // Far larger than any digit count a text can hold, yet small enough that adding it to the
 // position of the decimal point cannot overflow.
@@ -70,6 +63,150 @@ bool IsSign(char c)
 bool IsExponentLetter(char c)
 {
     return c == 'e' || c == 'E' || c == 'd' || c == 'D';
+}
+
+// An unsigned integer of up to 1280 bits, least significant limb first: room for the largest
+// numbers DecimalToDouble builds, the dividend 10^25 * 2^1074 (1158 bits) and the divisor
+// 10^348 shifted left by 52 (1209 bits).
+class BigInteger {
+  public:
+    explicit BigInteger(std::uint32_t value) { limbs_[0] = value; }
+
+    void MultiplyAdd(std::uint32_t factor, std::uint32_t addend)
+    {
+        std::uint64_t carry = addend;
+        for (std::uint32_t& limb : limbs_) {
+            carry += std::uint64_t{limb} * factor;
+            limb = static_cast<std::uint32_t>(carry);
+            carry >>= 32;
+        }
+    }
+
+    void MultiplyByPowerOfTen(std::int64_t power)
+    {
+        for (; power >= 9; power -= 9)
+            MultiplyAdd(1000000000, 0);
+        for (; power > 0; --power)
+            MultiplyAdd(10, 0);
+    }
+
+    void ShiftLeft(int bits)
+    {
+        const int limbShift = bits / 32;
+        const int bitShift = bits % 32;
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            const int from = i - limbShift;
+            std::uint32_t limb = from >= 0 ? limbs_[from] << bitShift : 0;
+            if (bitShift != 0 && from >= 1) limb |= limbs_[from - 1] >> (32 - bitShift);
+            limbs_[i] = limb;
+        }
+    }
+
+    // The value of `other` must not be larger.
+    void Subtract(const BigInteger& other)
+    {
+        std::uint64_t borrow = 0;
+        for (int i = 0; i < kLimbs; ++i) {
+            const std::uint64_t difference = std::uint64_t{limbs_[i]} - other.limbs_[i] - borrow;
+            limbs_[i] = static_cast<std::uint32_t>(difference);
+            borrow = difference >> 63;
+        }
+    }
+
+    int Compare(const BigInteger& other) const
+    {
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            if (limbs_[i] != other.limbs_[i]) return limbs_[i] < other.limbs_[i] ? -1 : 1;
+        }
+        return 0;
+    }
+
+    int BitLength() const
+    {
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            for (int bit = 31; bit >= 0; --bit) {
+                if ((limbs_[i] >> bit) & 1) return i * 32 + bit + 1;
+            }
+        }
+        return 0;
+    }
+
+    BigInteger Shifted(int bits) const
+    {
+        BigInteger shifted = *this;
+        shifted.ShiftLeft(bits);
+        return shifted;
+    }
+
+  private:
+    static constexpr int kLimbs = 40;
+    std::uint32_t limbs_[kLimbs] = {};
+};
+
+// The double nearest to digits * 10^exponent, halfway cases to the even one; the digits are 1 to
+// 25 decimal digits, the first not 0. The value is held exactly as a quotient of two integers,
+// so that every rounding decision is an exact comparison.
+double DecimalToDouble(const char* digits, int count, std::int64_t exponent)
+{
+    // The value lies in [10^(exponent + count - 1), 10^(exponent + count)): from 10^309 up it is
+    // beyond the largest double, below 10^-324 it is nearer to 0 than to the least subnormal.
+    if (exponent + count > 309) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (exponent + count < -323) {
+        return 0.0;
+    }
+    BigInteger numerator(0);
+    for (int i = 0; i < count; ++i) {
+        numerator.MultiplyAdd(10, static_cast<std::uint32_t>(digits[i] - '0'));
+    }
+    BigInteger denominator(1);
+    if (exponent >= 0) {
+        numerator.MultiplyByPowerOfTen(exponent);
+    } else {
+        denominator.MultiplyByPowerOfTen(-exponent);
+    }
+
+    // 2^power <= value < 2^(power + 1).
+    int power = numerator.BitLength() - denominator.BitLength();
+    const bool below = power >= 0 ? numerator.Compare(denominator.Shifted(power)) < 0
+                                  : numerator.Shifted(-power).Compare(denominator) < 0;
+    if (below) {
+        --power;
+    }
+
+    // The place of the last significant bit: 53 bits for a normal double, 2^-1074 for all
+    // subnormals. Scaled by it, the value's whole part is the significand, below 2^53.
+    const int unit = std::max(power - 52, -1074);
+    if (unit >= 0) {
+        denominator.ShiftLeft(unit);
+    } else {
+        numerator.ShiftLeft(-unit);
+    }
+    std::uint64_t significand = 0;
+    for (int bit = 52; bit >= 0; --bit) {
+        const BigInteger part = denominator.Shifted(bit);
+        if (numerator.Compare(part) >= 0) {
+            numerator.Subtract(part);
+            significand |= std::uint64_t{1} << bit;
+        }
+    }
+    // What is left of the numerator is the remainder: compared with half the denominator.
+    numerator.ShiftLeft(1);
+    const int half = numerator.Compare(denominator);
+    if (half > 0 || (half == 0 && (significand & 1) != 0)) {
+        ++significand;
+    }
+
+    // A normal significand carries the implicit bit 2^52, which adds one to the biased exponent
+    // field; a subnormal has none and a field of 0. Rounding up to 2^53 carries into the field,
+    // and past the largest finite double lands exactly on the infinity's bits.
+    std::uint64_t bits = (static_cast<std::uint64_t>(unit + 1074) << 52) + significand;
+    const std::uint64_t infinityBits = 0x7FF0000000000000;
+    bits = std::min(bits, infinityBits);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 } // namespace
@@ -132,38 +269,43 @@ double TextToNumber(std::wstring_view text)
     if (kept == 0) {
         return negative ? -0.0 : 0.0;
     }
-
-    // from_chars rather than strtod: strtod takes its decimal point from the C locale.
-    char buffer[48];
-    char* out = std::copy_n(digits, kept, buffer);
-    *out++ = 'e';
-    const std::int64_t clamped = std::clamp(exponent, -kExponentLimit, kExponentLimit);
-    out = std::to_chars(out, std::end(buffer), clamped).ptr;
-    double magnitude = 0.0;
-    if (std::from_chars(buffer, out, magnitude).ec == std::errc::result_out_of_range) {
-        magnitude = clamped + kept > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    }
+    const double magnitude = DecimalToDouble(digits, kept, exponent);
     return negative ? -magnitude : magnitude;
 }
 
 std::int32_t NumberToInteger(double number)
 {
-    // Converting a double outside the int64 range is undefined, so the range is checked in
-    // double first; both bounds are powers of two and therefore exact. NaN fails the test too.
+    // The conversion to int64 drops the fraction, but is undefined when what is left lies
+    // outside the int64 range, so the range is checked in double first. Both bounds are powers of
+    // two and therefore exact, and no double lies between -2^63 - 1 and -2^63, so the number
+    // itself can be tested rather than its whole part. NaN fails the test too.
     constexpr double kTwoToThe63 = 9223372036854775808.0;
-    const double truncated = std::trunc(number);
-    if (!(truncated >= -kTwoToThe63 && truncated < kTwoToThe63)) {
+    if (!(number >= -kTwoToThe63 && number < kTwoToThe63)) {
         return 0;
     }
     // Unsigned conversions wrap by definition, which yields the low word without signed overflow.
-    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated));
+    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
 }
 
-std::wstring IntegerToText(std::int32_t value)
+IntegerText IntegerToText(std::int32_t value)
 {
-    // to_chars never groups digits or consults the locale.
-    char digits[16];
-    char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    return std::wstring(digits, end);
+    // Never grouped, never dependent on the locale. The magnitude is taken unsigned so that the
+    // most negative value has one too.
+    IntegerText text = {};
+    wchar_t reversed[10];
+    int count = 0;
+    std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        reversed[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        text.units[text.length++] = L'-';
+    }
+    while (count > 0) {
+        text.units[text.length++] = reversed[--count];
+    }
+    return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // The edit boxes accept whatever is typed, so reading never fails: text that does not start
@@ -12,4 +12,12 @@ double TextToNumber(std::wstring_view text);
 // shown by IntegerToText as a negative number, reads back as the same handle.
 std::int32_t NumberToInteger(double number);
 
-std::wstring IntegerToText(std::int32_t value);
+// A number as text in a buffer of its own: "-2147483648" is the longest.
+struct IntegerText {
+    wchar_t units[12];
+    std::size_t length;
+    std::wstring_view view() const { return {units, length}; }
+    operator std::wstring_view() const { return view(); }
+};
+
+IntegerText IntegerToText(std::int32_t value);

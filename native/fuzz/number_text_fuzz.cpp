@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever the program shows in an edit box must read back as the same handle or size.
     std::int32_t value;
     std::memcpy(&value, raw, sizeof value);
-    const std::wstring shown = IntegerToText(value);
+    const std::wstring shown(IntegerToText(value).view());
     char expected[16];
     const int length = std::snprintf(expected, sizeof expected, "%d", static_cast<int>(value));
     if (shown != std::wstring(expected, expected + length)) {

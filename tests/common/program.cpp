@@ -10,7 +10,7 @@ std::wstring ProgramPath(const wchar_t* name)
     return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
 }
 
-Program::Program(const wchar_t* name, const std::wstring& arguments)
+Program::Program(const wchar_t* name, const std::wstring& arguments, bool waitUntilReady)
 {
     std::wstring commandLine = L"\"" + ProgramPath(name) + L"\" " + arguments;
     STARTUPINFOW startup = {};
@@ -18,7 +18,7 @@ Program::Program(const wchar_t* name, const std::wstring& arguments)
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process_))
         process_ = {};
-    else
+    else if (waitUntilReady)
         WaitForInputIdle(process_.hProcess, 5000);
 }
 

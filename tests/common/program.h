@@ -12,8 +12,10 @@ std::wstring ProgramPath(const wchar_t* name);
 
 class Program {
   public:
-    // Starts the program with the given command-line arguments.
-    explicit Program(const wchar_t* name, const std::wstring& arguments = L"");
+    // Starts the program with the given command-line arguments and, unless told not to, waits
+    // until it is ready for input.
+    explicit Program(const wchar_t* name, const std::wstring& arguments = L"",
+                     bool waitUntilReady = true);
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program(); // terminates it if it is still running

@@ -51,7 +51,7 @@ TEST(StepOpacityLevelTest, LosesNoStepUnderContention)
 
 class FakeBoxes final : public CommandBoxes {
   public:
-    std::wstring Read(CommandBox box) override { return Text(box); }
+    WideText Read(CommandBox box) override { return WideText(Text(box)); }
     void Write(CommandBox box, std::wstring_view text) override { Text(box) = text; }
     std::wstring& Text(CommandBox box)
     {

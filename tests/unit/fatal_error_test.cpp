@@ -18,5 +18,5 @@ TEST(RuntimeErrorText, LeavesOutTheCodeLineForZeroAndTheMessageLineWhenEmpty)
         {-1, L"x", L"运行时出错!\r\n\r\n错误代码：-1\r\n\r\n错误信息：x\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RuntimeErrorText(c.code, c.message), c.text) << c.code;
+        EXPECT_EQ(RuntimeErrorText(c.code, c.message).view(), c.text) << c.code;
 }

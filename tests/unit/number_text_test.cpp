@@ -120,6 +120,16 @@ TEST(NumberTextTest, TextToNumber)
         // prefix lies below; the second shows the 25th digit still counts.
         {L"1.000000000000000111022302462515654042363166809082031251", 1.0},
         {L"1.000000000000000111022303", std::nextafter(1.0, 2.0)},
+        // Exact halfway cases go to the even neighbour: 2^53 + 1 and 2^53 + 3.
+        {L"9007199254740993", 9007199254740992.0},
+        {L"9007199254740995", 9007199254740996.0},
+        // Either side of half the least subnormal, 2.4703282292062327208828439643...e-324, and of
+        // the halfway point between the largest double and
+        // 2^1024, 1.7976931348623158079372897...e308, within 25 digits.
+        {L"2.470328229206232720882843e-324", 0.0},
+        {L"2.470328229206232720882844e-324", std::numeric_limits<double>::denorm_min()},
+        {L"1.797693134862315807937289e308", std::numeric_limits<double>::max()},
+        {L"1.797693134862315807937290e308", kInfinity},
         {L"1" + Zeros(400), kInfinity},
         {L"0." + Zeros(400) + L"1", 0.0},
         {L"1" + Zeros(200000) + L"e-200000", 1.0},
@@ -178,7 +188,7 @@ TEST(NumberTextTest, IntegerToText)
         {kInt32Max, L"2147483647"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IntegerToText(c.value), c.expected) << c.value;
+        EXPECT_EQ(IntegerToText(c.value).view(), c.expected) << c.value;
     }
 }
 

@@ -87,7 +87,7 @@ TEST(TrayTest, TipIsCutToFitTheRecordButNeverInsideASurrogatePair)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tip of " << c.tip.size() << " units");
-        std::wstring cut = TrayTipText(c.tip);
+        std::wstring cut(TrayTipText(c.tip));
         EXPECT_EQ(cut, c.expected);
         EXPECT_LT(cut.size(), kTipCapacity);
     }
