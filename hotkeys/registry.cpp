@@ -1,5 +1,7 @@
 #include "hotkeys/registry.h"
 
+#include <atomic>
+
 GrowingArray<HotkeyEntry> hotkeyList;
 热键类* hotkeys = nullptr;
 
@@ -8,69 +10,77 @@ int hotkeyCount = 0;
 HWND subclassedWindow = nullptr;
 WNDPROC previousWindowProc = nullptr;
 
-// A thread made before the press it serves, waiting for it: making a thread takes about a
-// millisecond under Wine, which a press should not wait for. It serves one press and ends, so
-// every press still has a thread of its own.
-struct SpareThread {
+// Each press is served by a thread of its own, which runs its callback and ends. Making a
+// thread takes about a millisecond under Wine, so the thread for the next press is made ahead,
+// by the thread that served the last one once its command is done, and waits for the press.
+struct PressThread {
     HANDLE wake;
     LPTHREAD_START_ROUTINE callback; // none: end without serving
     LPVOID parameter;
 };
-SpareThread* spare = nullptr; // touched by the user-interface thread only
-// Asks the subclassed window to make the next spare thread once the box requests of the press
-// just served (sent messages, which come first) have been answered.
+std::atomic<PressThread*> spare{nullptr};
+// Asks the subclassed window for the first spare thread, once start-up is over.
 const UINT makeSpareMessage = RegisterWindowMessageW(L"GlimvaneMakeSpareThread");
 
-DWORD WINAPI RunSpareThread(LPVOID parameter)
+void MakeSpareThread();
+
+DWORD WINAPI RunPressThread(LPVOID parameter)
 {
-    auto* self = static_cast<SpareThread*>(parameter);
+    auto* self = static_cast<PressThread*>(parameter);
     WaitForSingleObject(self->wake, INFINITE);
     CloseHandle(self->wake);
     LPTHREAD_START_ROUTINE callback = self->callback;
     LPVOID callbackParameter = self->parameter;
     HeapFree(GetProcessHeap(), 0, self);
-    return callback != nullptr ? callback(callbackParameter) : 0;
+    if (callback == nullptr) return 0;
+    DWORD result = callback(callbackParameter);
+    MakeSpareThread();
+    return result;
 }
 
-void MakeSpareThread()
+// A thread waiting to serve a press; null when none could be made.
+PressThread* StartPressThread()
 {
-    if (spare != nullptr) return;
-    auto* made = static_cast<SpareThread*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SpareThread)));
-    if (made == nullptr) return;
+    auto* made = static_cast<PressThread*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PressThread)));
+    if (made == nullptr) return nullptr;
     made->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE thread = made->wake != nullptr
-                        ? CreateThread(nullptr, 0, RunSpareThread, made, 0, nullptr)
+                        ? CreateThread(nullptr, 0, RunPressThread, made, 0, nullptr)
                         : nullptr;
     if (thread == nullptr) {
         if (made->wake != nullptr) CloseHandle(made->wake);
         HeapFree(GetProcessHeap(), 0, made);
-        return;
+        return nullptr;
     }
     CloseHandle(thread); // nothing waits for a press's thread
-    spare = made;
+    return made;
 }
 
-// Hands the callback to the spare thread; false when there is none.
-bool WakeSpareThread(LPTHREAD_START_ROUTINE callback, LPVOID parameter)
+void Serve(PressThread* thread, LPTHREAD_START_ROUTINE callback, LPVOID parameter)
 {
-    if (spare == nullptr) return false;
-    spare->callback = callback;
-    spare->parameter = parameter;
-    SetEvent(spare->wake);
-    spare = nullptr;
-    return true;
+    thread->callback = callback;
+    thread->parameter = parameter;
+    SetEvent(thread->wake);
 }
 
-void StartPressThread(LPTHREAD_START_ROUTINE callback, LPVOID parameter, HWND window)
+void MakeSpareThread()
 {
-    if (WakeSpareThread(callback, parameter)) {
-        PostMessageW(window, makeSpareMessage, 0, 0);
-        return;
-    }
-    DWORD threadId;
-    HANDLE thread = CreateThread(nullptr, 0, callback, parameter, 0, &threadId);
-    if (thread != nullptr) CloseHandle(thread); // nothing waits for a press's thread
+    if (spare.load() != nullptr) return;
+    PressThread* made = StartPressThread();
+    PressThread* none = nullptr;
+    // Another thread made one meanwhile: this one is not needed.
+    if (made != nullptr && !spare.compare_exchange_strong(none, made))
+        Serve(made, nullptr, nullptr);
+}
+
+void ServePress(LPTHREAD_START_ROUTINE callback, LPVOID parameter)
+{
+    // Without a spare (a command still running, or a burst of presses) the press waits for a
+    // thread to be made, as every press did before.
+    PressThread* thread = spare.exchange(nullptr);
+    if (thread == nullptr) thread = StartPressThread();
+    if (thread != nullptr) Serve(thread, callback, parameter);
 }
 
 LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -84,7 +94,7 @@ LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         // WM_HOTKEY itself, and is not worth more than being passed on.
         auto id = static_cast<int>(static_cast<INT_PTR>(wParam));
         if (id >= 1 && id <= static_cast<int>(hotkeyList.size()))
-            StartPressThread(hotkeyList[id - 1].callback, reinterpret_cast<LPVOID>(wParam), window);
+            ServePress(hotkeyList[id - 1].callback, reinterpret_cast<LPVOID>(wParam));
     }
     return CallWindowProcW(previousWindowProc, window, message, wParam, lParam);
 }
@@ -129,7 +139,7 @@ void 热键类::UnregisterAll()
         UnregisterHotKey(entry.window, entry.id);
     hotkeyCount = 0;
     hotkeyList.clear();
-    WakeSpareThread(nullptr, nullptr); // it ends without serving
+    if (PressThread* thread = spare.exchange(nullptr)) Serve(thread, nullptr, nullptr);
     // Nothing was ever subclassed when nothing was ever registered.
     if (subclassedWindow != nullptr)
         SetWindowLongPtrW(subclassedWindow, GWLP_WNDPROC,

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace layout = main_window_layout;
 
 namespace {
@@ -22,28 +24,41 @@ int ControlId(CommandBox box)
     return layout::kTargetBox;
 }
 
-// From a thread other than the user-interface thread the window manager hands these requests
-// to that thread and waits for the answer.
+// From a thread other than the user-interface thread every call about a window asks the window
+// manager, so a box found once is only checked afterwards.
+std::atomic<HWND> knownBoxes[3];
+
 HWND BoxWindow(CommandBox box)
 {
+    std::atomic<HWND>& known = knownBoxes[static_cast<int>(box)];
+    HWND control = known;
+    if (control != nullptr && IsWindow(control)) return control;
     HWND window = MainWindow();
     if (window == nullptr || !IsWindow(window))
         ReportRuntimeError(0, runtime_error_message::kWindowNotLoaded);
-    HWND control = GetDlgItem(window, ControlId(box));
+    control = GetDlgItem(window, ControlId(box));
     if (control == nullptr) ReportRuntimeError(0, runtime_error_message::kControlNotLoaded);
+    known = control;
     return control;
 }
+
+constexpr size_t kShortText = 64;
 
 class MainWindowBoxes final : public CommandBoxes {
   public:
     WideText Read(CommandBox box) override
     {
         HWND control = BoxWindow(box);
+        // Each request from another thread waits for the user-interface thread: one request
+        // reads the short numbers the boxes hold, and only a longer text costs a second.
         WideText text;
-        auto length = static_cast<size_t>(GetWindowTextLengthW(control));
-        wchar_t* buffer = text.Resize(length);
-        text.Truncate(
-            static_cast<size_t>(GetWindowTextW(control, buffer, static_cast<int>(length) + 1)));
+        auto length = static_cast<size_t>(
+            GetWindowTextW(control, text.Resize(kShortText), static_cast<int>(kShortText) + 1));
+        if (length == kShortText) length = static_cast<size_t>(GetWindowTextLengthW(control));
+        if (length > kShortText)
+            length = static_cast<size_t>(
+                GetWindowTextW(control, text.Resize(length), static_cast<int>(length) + 1));
+        text.Truncate(length);
         return text;
     }
 

@@ -18,26 +18,23 @@ std::atomic<int> opacityLevel{0};
 
 // Held while a command reads the target box, picks its target and writes the box, so that two
 // quick presses cannot both find the box empty and lock different windows.
-const HANDLE targetMutex = CreateMutexW(nullptr, FALSE, nullptr);
+SRWLOCK targetLock = SRWLOCK_INIT;
 
-class CommandLock {
+class TargetLock {
   public:
-    explicit CommandLock(HANDLE mutex) : mutex_(mutex)
+    TargetLock()
     {
         // The holder may be waiting for this very thread to answer its box request (the
         // user-interface thread owns the boxes), so keep answering sent messages while waiting.
-        while (MsgWaitForMultipleObjects(1, &mutex_, FALSE, INFINITE, QS_SENDMESSAGE) ==
-               WAIT_OBJECT_0 + 1) {
+        while (!TryAcquireSRWLockExclusive(&targetLock)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
-    ~CommandLock() { ReleaseMutex(mutex_); }
-    CommandLock(const CommandLock&) = delete;
-    CommandLock& operator=(const CommandLock&) = delete;
-
-  private:
-    HANDLE mutex_;
+    ~TargetLock() { ReleaseSRWLockExclusive(&targetLock); }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
 };
 
 HWND HandleFromText(std::wstring_view text)
@@ -49,7 +46,7 @@ HWND HandleFromText(std::wstring_view text)
 // under the cursor, which then goes into the box.
 HWND SettleTarget(CommandBoxes& boxes)
 {
-    CommandLock lock(targetMutex);
+    TargetLock lock;
     // One read serves both the test and the handle: Glimvane writes the box only under this lock.
     auto text = boxes.Read(CommandBox::Target);
     if (text.empty()) {

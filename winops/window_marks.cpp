@@ -89,15 +89,17 @@ bool IsRunning(const Instance& instance)
     return running;
 }
 
-// Whoever changed the window last gives it back: `claim` makes that this instance.
-void WriteState(HWND window, uint32_t state, bool claim = true)
+// Writes the state that follows `old`. Whoever changed the window last gives it back: `claim`
+// makes that this instance. While this process runs no other has its id, so the id alone tells
+// whether the window is claimed already.
+void WriteState(HWND window, uint32_t old, uint32_t state, bool claim = true)
 {
     if ((state & (kHidden | kLookSaved)) == 0) {
         RemoveMarks(window);
         return;
     }
-    if (Get(window, atoms.state) != state) Set(window, atoms.state, state);
-    if (!claim || SameInstance(MarkedInstance(window), thisInstance)) return;
+    if (state != old) Set(window, atoms.state, state);
+    if (!claim || Get(window, atoms.process) == thisInstance.process) return;
     Set(window, atoms.process, thisInstance.process);
     Set(window, atoms.startLow, thisInstance.started.dwLowDateTime);
     Set(window, atoms.startHigh, thisInstance.started.dwHighDateTime);
@@ -156,7 +158,7 @@ bool GiveBack(HWND window, bool answers)
     ExclusiveLock guard(marksLock);
     // Changed again meanwhile: what is marked now is for a later give-back.
     if (Get(window, atoms.state) != state) return false;
-    WriteState(window, state & ~done, false);
+    WriteState(window, state, state & ~done, false);
     return (state & ~done & (kHidden | kLookSaved)) == 0;
 }
 
@@ -207,20 +209,22 @@ DWORD WINAPI FinishGivingBack(LPVOID)
 void MarkHidden(HWND window)
 {
     ExclusiveLock guard(marksLock);
-    WriteState(window, Get(window, atoms.state) | kHidden);
+    uint32_t state = Get(window, atoms.state);
+    WriteState(window, state, state | kHidden);
 }
 
 void ClearHiddenMark(HWND window)
 {
     ExclusiveLock guard(marksLock);
     uint32_t state = Get(window, atoms.state);
-    if (state & kHidden) WriteState(window, state & ~kHidden);
+    if (state & kHidden) WriteState(window, state, state & ~kHidden);
 }
 
 void SaveLookOnce(HWND window)
 {
     ExclusiveLock guard(marksLock);
-    uint32_t state = Get(window, atoms.state);
+    uint32_t old = Get(window, atoms.state);
+    uint32_t state = old;
     if ((state & kLookSaved) == 0) {
         auto exStyle = static_cast<LONG>(GetWindowLongPtrW(window, GWL_EXSTYLE));
         COLORREF key = 0;
@@ -232,7 +236,7 @@ void SaveLookOnce(HWND window)
         Set(window, atoms.exStyle, static_cast<uint32_t>(exStyle));
         Set(window, atoms.layering, (key & 0xFFFFFF) | uint32_t{alpha} << 24);
     }
-    WriteState(window, state);
+    WriteState(window, old, state);
 }
 
 void GiveBackOwnWindows(DWORD milliseconds)
