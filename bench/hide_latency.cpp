@@ -1,8 +1,9 @@
 // Alt+X latency: the driver's own target window is locked (and hidden) by a first Alt+X; then
 // each press is one SendInput of Alt down + X down, timed from just before that call to the first
 // IsWindowVisible that reads the new state, showing and hiding in turn. Timed on the hide floor
-// (hide_floor.exe, which hides and shows the target straight from WM_HOTKEY) and on Glimvane, in
-// two rounds each, taking turns.
+// (hide_floor.exe, which hides and shows the target straight from WM_HOTKEY), on the thread floor
+// (thread_floor.exe: a thread of its own per press that reads the target box, then hides or
+// shows) and on Glimvane, in two rounds each, taking turns.
 
 #include "figures.h"
 #include "presses.h"
@@ -52,11 +53,15 @@ std::vector<double> Both(const Latencies& latencies)
 void MeasureHideLatency(const Settings& settings, Report& report)
 {
     Progress(Format("Alt+X latency: %d presses on each, in two rounds", settings.hidePresses));
-    Latencies floor, glimvane;
-    TakeTurns(kHideFloor, settings.hidePresses, [&](const ProgramInfo& program, int presses) {
-        MeasureRound(program, presses, &program == &kHideFloor ? floor : glimvane);
-    });
-    for (const std::string& error : {floor.error, glimvane.error})
+    Latencies floor, threads, glimvane;
+    TakeTurns({&kHideFloor, &kThreadFloor, &kGlimvane}, settings.hidePresses,
+              [&](const ProgramInfo& program, int presses) {
+                  MeasureRound(program, presses,
+                               &program == &kHideFloor     ? floor
+                               : &program == &kThreadFloor ? threads
+                                                           : glimvane);
+              });
+    for (const std::string& error : {floor.error, threads.error, glimvane.error})
         if (!error.empty()) report.Note("error: Alt+X latency: " + error);
 
     std::vector<double> bothG = Both(glimvane), bothF = Both(floor);
@@ -67,6 +72,13 @@ void MeasureHideLatency(const Settings& settings, Report& report)
                       bothG.size(), bothF.size()),
                Milliseconds(p50G), Milliseconds(p50F) + " (hide floor)", Format("%.2f×", ratio),
                "≤ 2×", Verdict(!bothG.empty() && !bothF.empty() && ratio <= 2.0));
+    std::vector<double> bothT = Both(threads);
+    report.Note(Format("Alt+X on the thread floor (a thread per press that reads the target box, "
+                       "then hides or shows): p50 %s, %.2f× the hide floor; Glimvane %.2f× the "
+                       "thread floor",
+                       Milliseconds(Percentile(bothT, 50)).c_str(),
+                       p50F > 0 ? Percentile(bothT, 50) / p50F : 0,
+                       Percentile(bothT, 50) > 0 ? p50G / Percentile(bothT, 50) : 0));
     report.Note(Format(
         "Alt+X p50 / p99, hiding: Glimvane %s / %s, hide floor %s / %s; showing: Glimvane %s / "
         "%s, hide floor %s / %s; presses that got no answer within 1 s: Glimvane %d, hide floor "

@@ -1,8 +1,10 @@
-// Leak: Glimvane with its target locked and the size boxes filled with the target's own client
+// Leak: the program with its target locked and the size boxes filled with the target's own client
 // size (so Alt+Z changes nothing that shows); one round of all four hotkeys to let whatever is
 // made once be made; then what it holds is read, the presses follow (Alt+Z, Alt+Up, Alt+Down and
 // Alt+X, which hides and then shows the target, paced at 20 ms or more), and once every press's
-// thread has ended it is read again.
+// thread has ended it is read again. Glimvane goes through it after the thread floor
+// (thread_floor.exe: a thread per press that only reads the boxes and acts), which shows what
+// Wine itself keeps of such presses.
 
 #include "figures.h"
 #include "linux_view.h"
@@ -66,6 +68,51 @@ void SetBoxText(HWND mainWindow, int box, int value)
 
 // A count of 0 or less is one the system did not give: every process holds some handles, and a
 // process with a window some GDI and USER objects.
+struct Growth {
+    Holdings before, after;
+    double tookMs = 0;
+    int notShown = 0;
+    std::string error;
+
+    long long Memory() const { return after.memory.privateDirty - before.memory.privateDirty; }
+};
+
+Growth Grow(const ProgramInfo& program, int presses)
+{
+    Growth growth;
+    HotkeySession session(program, VK_DOWN,
+                          [](const TargetWindow& target) { return target.Alpha() == kFirstLevel; });
+    unsigned pid = UnderWine() ? LinuxPidOf(program.exe) : 0;
+    if (!session.error.empty() || pid == 0) {
+        growth.error = session.error.empty() ? "only measured under Wine (/proc)"
+                                             : std::string(program.label) + ": " + session.error;
+        return growth;
+    }
+    RECT client;
+    GetClientRect(session.target.get(), &client);
+    // The width and height boxes: the main window's first two controls.
+    SetBoxText(session.process.window(), 1, client.right);
+    SetBoxText(session.process.window(), 2, client.bottom);
+    Press(static_cast<int>(std::size(kRound)), session.target);
+    Sleep(1000);
+    growth.before = Read(session.process, pid);
+
+    double start = NowMs();
+    growth.notShown = Press(presses, session.target);
+    growth.tookMs = NowMs() - start;
+    double settleUntil = NowMs() + 5000;
+    while (NowMs() < settleUntil && ThreadCount(session.process.id()) > growth.before.threads)
+        Sleep(20);
+    Sleep(1000);
+    growth.after = Read(session.process, pid);
+    return growth;
+}
+
+std::string Kilobytes(long long bytes)
+{
+    return Format("%+.1f KB", static_cast<double>(bytes) / 1024.0);
+}
+
 std::string Change(long before, long after)
 {
     if (before <= 0 || after <= 0) return "not reported";
@@ -75,41 +122,20 @@ std::string Change(long before, long after)
 
 void MeasureLeak(const Settings& settings, Report& report)
 {
-    Progress(Format("leak: %d hotkey presses", settings.leakPresses));
-    HotkeySession session(kGlimvane, VK_DOWN,
-                          [](const TargetWindow& target) { return target.Alpha() == kFirstLevel; });
-    unsigned pid = UnderWine() ? LinuxPidOf(kGlimvane.exe) : 0;
-    if (!session.error.empty() || pid == 0) {
-        report.Note("error: leak: " + (session.error.empty() ? std::string("only measured under "
-                                                                           "Wine (/proc)")
-                                                             : "Glimvane: " + session.error));
-        return;
-    }
-    RECT client;
-    GetClientRect(session.target.get(), &client);
-    // The width and height boxes: the main window's first two controls.
-    SetBoxText(session.process.window(), 1, client.right);
-    SetBoxText(session.process.window(), 2, client.bottom);
-    Press(static_cast<int>(std::size(kRound)), session.target);
-    Sleep(1000);
-    Holdings before = Read(session.process, pid);
+    Progress(Format("leak: %d hotkey presses on each", settings.leakPresses));
+    Growth floor = Grow(kThreadFloor, settings.leakPresses);
+    Growth glimvane = Grow(kGlimvane, settings.leakPresses);
+    for (const std::string& error : {floor.error, glimvane.error})
+        if (!error.empty()) report.Note("error: leak: " + error);
+    if (!glimvane.error.empty()) return;
 
-    double start = NowMs();
-    int notShown = Press(settings.leakPresses, session.target);
-    double took = NowMs() - start;
-    double settleUntil = NowMs() + 5000;
-    while (NowMs() < settleUntil && ThreadCount(session.process.id()) > before.threads)
-        Sleep(20);
-    Sleep(1000);
-    Holdings after = Read(session.process, pid);
-
-    long long grown = after.memory.privateDirty - before.memory.privateDirty;
+    const Holdings &before = glimvane.before, &after = glimvane.after;
     report.Row(Format("memory after %d hotkey presses", settings.leakPresses),
                "Private_Dirty (smaps) after minus before; all four hotkeys, 20 ms or more apart",
-               Megabytes(static_cast<double>(after.memory.privateDirty)),
-               Megabytes(static_cast<double>(before.memory.privateDirty)) + " (before)",
-               Format("%+.1f KB", static_cast<double>(grown) / 1024.0), "≤ +64 KB",
-               Verdict(before.memory.read && after.memory.read && grown <= 64 * 1024));
+               Kilobytes(glimvane.Memory()),
+               floor.error.empty() ? Kilobytes(floor.Memory()) + " (thread floor)" : "—",
+               Kilobytes(glimvane.Memory()), "≤ +64 KB",
+               Verdict(before.memory.read && after.memory.read && glimvane.Memory() <= 64 * 1024));
     bool unchanged = before.handles == after.handles && before.gdiObjects == after.gdiObjects &&
                      before.userObjects == after.userObjects && before.windows == after.windows;
     bool gui = before.gdiObjects > 0 && before.userObjects > 0;
@@ -125,11 +151,20 @@ void MeasureLeak(const Settings& settings, Report& report)
                before.handles > 0
                    ? Verdict(unchanged) + std::string(gui ? "" : " (GDI, USER: not reported)")
                    : "not measurable here");
-    report.Note(Format(
-        "leak: %d presses took %.0f s; [heap] + anonymous %+.1f KB; threads %d before, %d after; "
-        "shows that left the target hidden: %d",
-        settings.leakPresses, took / 1000.0,
-        static_cast<double>(after.memory.heapAndAnonymous - before.memory.heapAndAnonymous) /
-            1024.0,
-        before.threads, after.threads, notShown));
+    for (const Growth* growth : {&glimvane, &floor}) {
+        if (!growth->error.empty()) continue;
+        report.Note(Format(
+            "leak, %s: Private_Dirty %s before, %s after; [heap] + anonymous %s; %d presses took "
+            "%.0f s; threads %d before, %d after; handles %s; shows that left the target hidden: "
+            "%d",
+            growth == &glimvane ? "Glimvane" : "thread floor",
+            Megabytes(static_cast<double>(growth->before.memory.privateDirty)).c_str(),
+            Megabytes(static_cast<double>(growth->after.memory.privateDirty)).c_str(),
+            Kilobytes(growth->after.memory.heapAndAnonymous -
+                      growth->before.memory.heapAndAnonymous)
+                .c_str(),
+            settings.leakPresses, growth->tookMs / 1000.0, growth->before.threads,
+            growth->after.threads, Change(growth->before.handles, growth->after.handles).c_str(),
+            growth->notShown));
+    }
 }

@@ -2,8 +2,10 @@
 // each press is one SendInput of Alt down + Down (or Up) down, timed from just before that call
 // to the first GetLayeredWindowAttributes that reads the new alpha. The level sweeps 230 -> 5 ->
 // 230 so that no press meets the clamp at 0 or 255. Alt+Down presses are timed on the floor
-// (floor_hotkey.exe, which sets the alpha straight from WM_HOTKEY) and on Glimvane in two rounds
-// each, taking turns; Alt+Up presses are timed too and given in a note.
+// (floor_hotkey.exe, which sets the alpha straight from WM_HOTKEY), on the thread floor
+// (thread_floor.exe: a thread of its own per press that reads the target box, then sets the
+// alpha; the least Glimvane's rules allow) and on Glimvane, in two rounds each, taking turns.
+// Alt+Up presses are timed too and given in a note.
 
 #include "figures.h"
 #include "presses.h"
@@ -59,11 +61,15 @@ void MeasureOpacityLatency(const Settings& settings, Report& report)
 {
     Progress(Format("opacity hotkey latency: %d Alt+Down presses on each, in two rounds",
                     settings.opacityPresses));
-    Latencies floor, glimvane;
-    TakeTurns(kFloor, settings.opacityPresses, [&](const ProgramInfo& program, int presses) {
-        MeasureRound(program, presses, &program == &kFloor ? floor : glimvane);
-    });
-    for (const std::string& error : {floor.error, glimvane.error})
+    Latencies floor, threads, glimvane;
+    TakeTurns({&kFloor, &kThreadFloor, &kGlimvane}, settings.opacityPresses,
+              [&](const ProgramInfo& program, int presses) {
+                  MeasureRound(program, presses,
+                               &program == &kFloor         ? floor
+                               : &program == &kThreadFloor ? threads
+                                                           : glimvane);
+              });
+    for (const std::string& error : {floor.error, threads.error, glimvane.error})
         if (!error.empty()) report.Note("error: opacity latency: " + error);
 
     bool measured = !glimvane.down.empty() && !floor.down.empty();
@@ -78,6 +84,16 @@ void MeasureOpacityLatency(const Settings& settings, Report& report)
     report.Row("opacity hotkey p99", "same presses", Milliseconds(p99G),
                Milliseconds(p99F) + " (floor_hotkey)", Format("%.2f×", p99Ratio), "≤ 3×",
                Verdict(measured && p99Ratio <= 3.0));
+    report.Note(
+        Format("opacity hotkey on the thread floor (a thread per press that reads the "
+               "target box, then sets the alpha): p50 %s (%.2f× the floor), p99 %s (%.2f×); "
+               "Glimvane is %.2f× and %.2f× the thread floor",
+               Milliseconds(Percentile(threads.down, 50)).c_str(),
+               p50F > 0 ? Percentile(threads.down, 50) / p50F : 0,
+               Milliseconds(Percentile(threads.down, 99)).c_str(),
+               p99F > 0 ? Percentile(threads.down, 99) / p99F : 0,
+               Percentile(threads.down, 50) > 0 ? p50G / Percentile(threads.down, 50) : 0,
+               Percentile(threads.down, 99) > 0 ? p99G / Percentile(threads.down, 99) : 0));
     report.Note(Format(
         "Alt+Up latency p50 / p99: Glimvane %s / %s (%zu presses), floor %s / %s (%zu); "
         "Alt+Down max: Glimvane %s, floor %s; presses that got no answer within 1 s: Glimvane "

@@ -117,14 +117,13 @@ bool CarryOnAfterTimeout(const ProgramInfo& program, const TargetWindow& target,
     return true;
 }
 
-void TakeTurns(const ProgramInfo& floor, int presses,
+void TakeTurns(std::initializer_list<const ProgramInfo*> programs, int presses,
                const std::function<void(const ProgramInfo& program, int presses)>& round)
 {
     int half = presses / 2;
     for (int turn = 0; turn < 2; ++turn) {
-        int share = turn == 0 ? half : presses - half;
-        round(floor, share);
-        round(kGlimvane, share);
+        for (const ProgramInfo* program : programs)
+            round(*program, turn == 0 ? half : presses - half);
     }
 }
 

@@ -70,9 +70,9 @@ struct HotkeySession {
 bool CarryOnAfterTimeout(const ProgramInfo& program, const TargetWindow& target, int& timeouts,
                          std::string& error);
 
-// Runs `round` on the floor and on Glimvane twice each, taking turns (floor, Glimvane, floor,
-// Glimvane) so that any drift of the machine falls on both, the presses shared between the rounds.
-void TakeTurns(const ProgramInfo& floor, int presses,
+// Runs `round` on each program twice, taking turns (first, second, ..., first, second, ...) so
+// that any drift of the machine falls on all of them, the presses shared between the rounds.
+void TakeTurns(std::initializer_list<const ProgramInfo*> programs, int presses,
                const std::function<void(const ProgramInfo& program, int presses)>& round);
 
 // Polled this often while a press is timed.

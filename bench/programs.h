@@ -24,6 +24,8 @@ inline constexpr ProgramInfo kBaseline = {L"baseline_window.exe", L"GlimvaneBase
 inline constexpr ProgramInfo kStyled = {L"styled_window.exe", L"GlimvaneStyled", L"Styled",
                                         "styled window"};
 inline constexpr ProgramInfo kFloor = {L"floor_hotkey.exe", L"GlimvaneFloor", L"Floor", "floor"};
+inline constexpr ProgramInfo kThreadFloor = {L"thread_floor.exe", L"GlimvaneThreadFloor",
+                                             L"Thread floor", "thread floor"};
 inline constexpr ProgramInfo kHideFloor = {L"hide_floor.exe", L"GlimvaneHideFloor", L"Hide floor",
                                            "hide floor"};
 
