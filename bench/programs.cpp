@@ -65,19 +65,6 @@ double CpuMs(HANDLE process)
     return (value(kernel) + value(user)) / 10000.0;
 }
 
-int ThreadCount(DWORD processId)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    int count = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == processId) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
-
 long HandleCount(HANDLE process)
 {
     DWORD count = 0;

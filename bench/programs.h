@@ -68,7 +68,6 @@ class Process {
 SIZE_T WorkingSet(HANDLE process);
 // Kernel plus user time from GetProcessTimes (which does not advance under Wine, see README).
 double CpuMs(HANDLE process);
-int ThreadCount(DWORD processId);
 // The handles the process holds; -1 where the system cannot tell.
 long HandleCount(HANDLE process);
 // GR_GDIOBJECTS or GR_USEROBJECTS; Wine's GetGuiResources is a stub that always says 0.

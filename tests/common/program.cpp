@@ -2,6 +2,8 @@
 
 #include "tests/common/test_windows.h"
 
+#include <tlhelp32.h>
+
 std::wstring ProgramPath(const wchar_t* name)
 {
     wchar_t path[MAX_PATH];
@@ -67,4 +69,17 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className,
         if (owner == processId) windows.push_back(window);
     }
     return windows;
+}
+
+int ThreadCount(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId) ++count;
+    CloseHandle(snapshot);
+    return count;
 }

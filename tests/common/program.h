@@ -33,6 +33,9 @@ class Program {
     PROCESS_INFORMATION process_ = {};
 };
 
+// How many threads the process has now; -1 when that cannot be told.
+int ThreadCount(DWORD processId);
+
 // The top-level windows of the process with the given class and caption, as they are now.
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className,
                                     const wchar_t* caption);

@@ -3,8 +3,6 @@
 
 #include "tests/e2e/probe_targets.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -12,19 +10,6 @@
 namespace {
 // Beyond the threads Glimvane has while idle.
 constexpr int kMostExtraThreads = 8;
-
-int ThreadsOf(DWORD processId)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    int threads = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        threads += entry.th32OwnerProcessID == processId;
-    CloseHandle(snapshot);
-    return threads;
-}
 
 // The most threads a process had at once while it was watched, sampled every few milliseconds
 // on a thread of the probe's own.
@@ -54,7 +39,7 @@ class ThreadWatch {
     {
         auto* self = static_cast<ThreadWatch*>(parameter);
         while (!self->stop_) {
-            self->most_ = std::max(self->most_.load(), ThreadsOf(self->processId_));
+            self->most_ = std::max(self->most_.load(), ThreadCount(self->processId_));
             Sleep(5);
         }
         return 0;
@@ -73,7 +58,7 @@ TEST_F(HotkeyTest, AHeldAltXOverAWindowThatDoesNotAnswerHoldsNoThreadPerPressAnd
     VisibilityLog log(stalled.get());
     PointAt(TitleBarPoint(stalled.get()));
     PumpMessages(200);
-    const int idle = ThreadsOf(glimvane->id());
+    const int idle = ThreadCount(glimvane->id());
     ASSERT_GT(idle, 0);
 
     // An even number of presses leaves the window as it was, an odd one toggles it; either way
