@@ -2,7 +2,7 @@
 # Measures Glimvane's size, start-up, memory, idle cost, hotkey latency, burst handling and leaks
 # under Wine, side by side with stand-ins built in the same run, and prints one results table.
 # Usage: bench/run.sh [driver options, e.g. --quick or --leak-presses 10000]. Takes about four
-# minutes, plus about 30 s for every 1,000 presses of the leak figure beyond the first 1,000.
+# minutes, plus about one for every 1,000 presses of the leak figure beyond the first 1,000.
 set -euo pipefail
 bench_dir=$(cd "$(dirname "$0")" && pwd)
 # A build folder, Wine prefix and display of its own, so a benchmark never meets (or stops) a
