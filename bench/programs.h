@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -78,25 +77,3 @@ long WindowCount(DWORD processId);
 std::vector<std::wstring> ModuleNames(DWORD processId);
 // What starting and joining one thread costs here: median of 30.
 double ThreadRoundTripMs();
-
-// Samples a process's thread count on a thread of its own until stopped.
-class ThreadSampler {
-  public:
-    explicit ThreadSampler(DWORD processId);
-    ThreadSampler(const ThreadSampler&) = delete;
-    ThreadSampler& operator=(const ThreadSampler&) = delete;
-    ~ThreadSampler() { Stop(); }
-
-    void Stop();
-    int peak() const { return peak_; }
-    int samples() const { return samples_; }
-
-  private:
-    static DWORD WINAPI Run(LPVOID parameter);
-
-    DWORD processId_;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> peak_{0};
-    std::atomic<int> samples_{0};
-};

@@ -4,6 +4,8 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 std::wstring ProgramPath(const wchar_t* name)
 {
     wchar_t path[MAX_PATH];
@@ -82,4 +84,30 @@ int ThreadCount(DWORD processId)
         if (entry.th32OwnerProcessID == processId) ++count;
     CloseHandle(snapshot);
     return count;
+}
+
+ThreadSampler::ThreadSampler(DWORD processId) : processId_(processId)
+{
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+void ThreadSampler::Stop()
+{
+    if (thread_ == nullptr) return;
+    stop_ = true;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+}
+
+DWORD WINAPI ThreadSampler::Run(LPVOID parameter)
+{
+    auto* self = static_cast<ThreadSampler*>(parameter);
+    while (!self->stop_) {
+        int count = ThreadCount(self->processId_);
+        self->peak_ = std::max(self->peak_.load(), count);
+        ++self->samples_;
+        Sleep(5);
+    }
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,28 @@ class Program {
 
 // How many threads the process has now; -1 when that cannot be told.
 int ThreadCount(DWORD processId);
+
+// Samples a process's thread count on a thread of its own until stopped.
+class ThreadSampler {
+  public:
+    explicit ThreadSampler(DWORD processId);
+    ThreadSampler(const ThreadSampler&) = delete;
+    ThreadSampler& operator=(const ThreadSampler&) = delete;
+    ~ThreadSampler() { Stop(); }
+
+    void Stop();
+    int peak() const { return peak_; }
+    int samples() const { return samples_; }
+
+  private:
+    static DWORD WINAPI Run(LPVOID parameter);
+
+    DWORD processId_;
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> peak_{0};
+    std::atomic<int> samples_{0};
+};
 
 // The top-level windows of the process with the given class and caption, as they are now.
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className,

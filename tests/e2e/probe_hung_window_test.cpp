@@ -3,53 +3,11 @@
 
 #include "tests/e2e/probe_targets.h"
 
-#include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace {
 // Beyond the threads Glimvane has while idle.
 constexpr int kMostExtraThreads = 8;
-
-// The most threads a process had at once while it was watched, sampled every few milliseconds
-// on a thread of the probe's own.
-class ThreadWatch {
-  public:
-    explicit ThreadWatch(DWORD processId) : processId_(processId)
-    {
-        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    }
-    ThreadWatch(const ThreadWatch&) = delete;
-    ThreadWatch& operator=(const ThreadWatch&) = delete;
-    ~ThreadWatch() { Stop(); }
-
-    int Stop()
-    {
-        if (thread_ != nullptr) {
-            stop_ = true;
-            WaitForSingleObject(thread_, 5000);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-        return most_;
-    }
-
-  private:
-    static DWORD WINAPI Run(LPVOID parameter)
-    {
-        auto* self = static_cast<ThreadWatch*>(parameter);
-        while (!self->stop_) {
-            self->most_ = std::max(self->most_.load(), ThreadCount(self->processId_));
-            Sleep(5);
-        }
-        return 0;
-    }
-
-    DWORD processId_;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> most_{0};
-};
 
 TEST_F(HotkeyTest, AHeldAltXOverAWindowThatDoesNotAnswerHoldsNoThreadPerPressAndLosesNoPress)
 {
@@ -70,11 +28,12 @@ TEST_F(HotkeyTest, AHeldAltXOverAWindowThatDoesNotAnswerHoldsNoThreadPerPressAnd
     };
     for (Round round : {Round{60, 1, 1, true}, Round{61, 2, 1, false}}) {
         stalled.Stall();
-        ThreadWatch watch(glimvane->id());
+        ThreadSampler sampler(glimvane->id());
         PressWithAltHeld(std::vector<WORD>(static_cast<size_t>(round.presses), 'X'), 15);
         EXPECT_TRUE(AnswersTextRequests(WidthBox(), L"640"));
         PumpMessages(300);
-        EXPECT_LE(watch.Stop(), idle + kMostExtraThreads) << round.presses << " presses";
+        sampler.Stop();
+        EXPECT_LE(sampler.peak(), idle + kMostExtraThreads) << round.presses << " presses";
 
         stalled.Release();
         EXPECT_TRUE(WaitUntil([&] { return log.hides == round.hides && log.shows == round.shows; }))
