@@ -71,13 +71,18 @@ int32_t ClientSizeSearch::NextOnAxis(int axis)
         return outer;
     }
     const bool changed = got != On(tries_[count_ - 2].client, axis);
+    // What the moves gave with the frame the window has now: with another frame (scroll bars
+    // that came or went), sizes tell nothing of what this one allows.
+    const int32_t frame = outer - got;
     bool shortSeen = false;
     int64_t smallestLongEnough = INT64_MAX; // the smallest outer size seen that cut nothing short
-    for (int i = 0; i < count_; ++i) {
-        if (On(tries_[i].client, axis) < wanted)
+    for (int i = 1; i < count_; ++i) {
+        const int32_t client = On(tries_[i].client, axis), seenOuter = On(tries_[i].outer, axis);
+        if (seenOuter - client != frame) continue;
+        if (client < wanted)
             shortSeen = true;
-        else if (On(tries_[i].outer, axis) < smallestLongEnough)
-            smallestLongEnough = On(tries_[i].outer, axis);
+        else if (seenOuter < smallestLongEnough)
+            smallestLongEnough = seenOuter;
     }
     if (got > wanted) {
         // Coming down from above onto a size the window takes, or refused: no nearer size left.

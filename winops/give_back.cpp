@@ -87,12 +87,14 @@ bool GiveBackAtOnce(HWND window, const Marks& marks)
                                        marks.state >> kFlagsShift & 0xFF);
             done |= kLook;
         } else {
-            // Opaque now; the style follows once the window answers.
-            if (!WasPerPixel(marks)) SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
             styleLeft = true;
         }
     }
     if (done != 0) ClearMarks(window, marks, done);
+    // Opaque now; the style follows once the window answers. Noted as Glimvane's own, so that
+    // whoever gives the style back later still finds the look Glimvane's.
+    if (styleLeft && !WasPerPixel(marks) && SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA))
+        NoteFade(window, 0, 255, LWA_ALPHA, false);
     return styleLeft;
 }
 

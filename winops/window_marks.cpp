@@ -166,7 +166,7 @@ void NoteFade(HWND window, COLORREF key, BYTE alpha, DWORD flags, bool addedClic
     Set(window, window_mark::kFade, (key & 0xFFFFFF) | uint32_t{alpha} << 24);
     uint32_t noted = (state & 0xFFFF) | kFadeNoted | flags << kFadeFlagsShift;
     if (addedClickThrough) noted |= kAddedClickThrough;
-    WriteState(window, state, noted);
+    WriteState(window, state, noted, false);
 }
 
 Marks ReadMarks(HWND window)
