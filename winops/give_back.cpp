@@ -75,7 +75,7 @@ bool GiveBackAtOnce(HWND window, const Marks& marks)
         // Queued, the show comes after a hide that is still pending on the window (a killed
         // run's, say), and reaches a window that answers only after Glimvane is gone.
         ShowWindowAsync(window, SW_SHOWNA);
-        done |= kHidden;
+        done |= kHidden | kHiding;
     }
     if (marks.state & kLookSaved) {
         if (!ShowsGlimvanesFade(window, marks)) {

@@ -43,6 +43,8 @@ void ClearHiddenMark(HWND window);
 // Anyone showed the window at the given tick count: a show after Glimvane's hide ends its claim.
 void NoteShown(HWND window, DWORD when);
 // Has the calling thread, which must handle messages, told of every window shown in the session.
+// Windows that this run hid are also looked at a few times a second while it holds any, for
+// systems that report no shows of other processes' windows.
 void WatchForShows();
 
 // Saves the window's own extended style and layered attributes before its look is first changed.
@@ -71,6 +73,7 @@ inline constexpr uint32_t kLookSaved = 2;
 inline constexpr uint32_t kHadAttributes = 4; // the saved LWA_* flags sit at kFlagsShift
 inline constexpr uint32_t kFadeNoted = 8;     // the Fade mark holds what Glimvane set, its
 inline constexpr uint32_t kAddedClickThrough = 16; // flags at kFadeFlagsShift
+inline constexpr uint32_t kHiding = 32;       // a hide asked for and not yet carried out
 inline constexpr uint32_t kLook = ~kHidden;   // every bit of the saved look
 inline constexpr int kFlagsShift = 8;
 inline constexpr int kFadeFlagsShift = 16;

@@ -73,3 +73,24 @@ std::wstring MessageBoxText(HWND box)
     GetDlgItemTextW(box, 0xFFFF, text, static_cast<int>(std::size(text)));
     return text;
 }
+
+LONG ExStyle(HWND window)
+{
+    return GetWindowLongW(window, GWL_EXSTYLE);
+}
+
+void Kill(Program& program)
+{
+    TerminateProcess(program.handle(), 1);
+    WaitForSingleObject(program.handle(), 5000);
+}
+
+bool Crash(Program& program)
+{
+    HANDLE thread = CreateRemoteThread(program.handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(INT_PTR{16}),
+                                       nullptr, 0, nullptr);
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    return true;
+}

@@ -163,8 +163,22 @@ class HotkeyHolder {
     HWND window_ = nullptr;
 };
 
+LONG ExStyle(HWND window);
+// Ends the program at once, as Task Manager does.
+void Kill(Program& program);
+// Crashes the program: a thread of its own that jumps nowhere, an access violation nothing
+// handles.
+bool Crash(Program& program);
+
 class HotkeyTest : public GlimvaneTest {
   protected:
+    // Locks the window in the target box and presses the hotkey, as a user who points at it.
+    void PressOn(HWND window, WORD key)
+    {
+        SetText(TargetBox(), HandleText(window));
+        PressHotkey(key);
+    }
+
     void TypeSize(const wchar_t* width, const wchar_t* height)
     {
         SetText(WidthBox(), width);
