@@ -131,10 +131,10 @@ void ShowHideCommand()
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
-    // A second quick press is handed to the thread still showing or hiding the window, so it
-    // sees what the first one did.
     std::optional<HWND> target = SettleTarget(*boxes);
     if (!target) return;
+    // A second quick press is handed to the thread still showing or hiding the window, so it
+    // sees what the first one did.
     WindowWork work;
     work.toggles = 1;
     ActOnWindow(*target, work);
