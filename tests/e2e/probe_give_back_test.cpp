@@ -34,10 +34,10 @@ class GiveBackTest : public HotkeyTest {
 TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 {
     TestWindow hidden = MakeTopLevel(kTargetPlace);
-    Program other(L"target_app.exe", Arguments(kOtherPlace));
+    Program other(L"target_app.exe", Arguments(OtherPlace()));
     HWND foreign = other.FindWindowOf(kTestWindowClass, kTestWindowCaption);
     ASSERT_NE(foreign, nullptr);
-    TestWindow shownAgain = MakeTopLevel(kThirdPlace);
+    TestWindow shownAgain = MakeTopLevel(ThirdPlace());
     const LONG foreignStyle = ExStyle(foreign);
 
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
@@ -66,7 +66,7 @@ TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 TEST_F(GiveBackTest, ACrashGivesBackBeforeTheProcessDies)
 {
     TestWindow hidden = MakeTopLevel(kTargetPlace);
-    TestWindow faded = MakeTopLevel(kOtherPlace, WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
+    TestWindow faded = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
     const LONG fadedStyle = ExStyle(faded);
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
     ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(faded));

@@ -2,6 +2,31 @@
 
 #include <iterator>
 
+namespace {
+// How far the right-hand places keep from the screen's right and bottom edges.
+constexpr int kRightMargin = 66;
+constexpr int kBottomMargin = 68;
+} // namespace
+
+RECT OtherPlace()
+{
+    const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
+    return {right - 400, kTargetPlace.top, right, kTargetPlace.bottom};
+}
+
+RECT ThirdPlace()
+{
+    const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
+    const int bottom = GetSystemMetrics(SM_CYSCREEN) - kBottomMargin;
+    return {right - 400, bottom - 300, right, bottom};
+}
+
+POINT FarCorner()
+{
+    return {GetSystemMetrics(SM_CXSCREEN) - kRightMargin / 2,
+            GetSystemMetrics(SM_CYSCREEN) - kBottomMargin};
+}
+
 bool HasClientSize(HWND window, int width, int height)
 {
     RECT client = ClientRect(window);
