@@ -188,7 +188,7 @@ TEST_F(WindowKindsTest, WindowsThatSnapTheirSizeEndAtTheNearestSizeThatCutsNothi
     EXPECT_TRUE(EqualRect(&after, &again));
 
     // A list box shows whole items only: its height is cut down to them.
-    TestWindow parent = MakeTopLevel(kOtherPlace);
+    TestWindow parent = MakeTopLevel(OtherPlace());
     HWND list = MakeChild(parent, L"LISTBOX", {10, 10, 210, 110}, WS_BORDER | LBS_NOTIFY);
     for (int item = 0; item < 3; ++item)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"item"));
@@ -209,7 +209,7 @@ class OwnChangesTest : public WindowKindsTest, public testing::WithParamInterfac
 TEST_P(OwnChangesTest, StayWhenGlimvaneGivesItsOwnBack)
 {
     TestWindow styled = MakeTopLevel(kTargetPlace);
-    TestWindow selfFading = MakeTopLevel(kOtherPlace);
+    TestWindow selfFading = MakeTopLevel(OtherPlace());
     const LONG style = ExStyle(styled);
     ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(styled));
     ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(selfFading));
