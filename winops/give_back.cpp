@@ -145,6 +145,9 @@ DWORD WINAPI GiveBackStyles(LPVOID parameter)
     }
     if (work->patient) {
         for (HWND window : waiting) {
+            // Once the window has answered, whatever an ended run still had pending on it (a
+            // style change that waited for it) has been carried out before the style is read.
+            SendMessageW(window, WM_NULL, 0, 0);
             if (StyleStillOwed(window, work->whose, marks)) GiveBackStyle(window, marks);
         }
     }

@@ -303,15 +303,19 @@ TEST_F(WindowKindsTest, AWindowItsOwnProgramShowedAgainIsNoLongerGlimvanes)
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
-// Alt+X waits on a window that does not answer; Glimvane is killed meanwhile and started again
-// while the window still does not answer. The dead run's hide is carried out when the window
-// wakes, after the start gave the window back: the window must still come back.
-TEST_F(WindowKindsTest, AHideLeftPendingByAKilledRunCannotLoseTheWindow)
+// Alt+X or Alt+Down waits on a window that does not answer; Glimvane is killed meanwhile and
+// started again while the window still does not answer. What the dead run asked is carried out
+// when the window wakes, after the start gave the window back: the window must still come back
+// whole.
+class PendingWorkTest : public WindowKindsTest, public testing::WithParamInterface<WORD> {};
+
+TEST_P(PendingWorkTest, OfAKilledRunCannotLoseOrDamageTheWindow)
 {
     StalledWindow sleepy(kTargetPlace, false);
     ASSERT_NE(sleepy.get(), nullptr);
+    const LONG style = ExStyle(sleepy.get());
     sleepy.Stall();
-    PressOn(sleepy.get(), 'X');
+    PressOn(sleepy.get(), GetParam());
     ASSERT_TRUE(WaitUntil([&] { return MarksOn(sleepy.get()) > 0; }));
     PumpMessages(200);
     Kill(*glimvane);
@@ -320,9 +324,17 @@ TEST_F(WindowKindsTest, AHideLeftPendingByAKilledRunCannotLoseTheWindow)
     PumpMessages(500);
     sleepy.Release();
     PumpMessages(1000);
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(sleepy.get()) != FALSE; }));
-    EXPECT_EQ(MarksOn(sleepy.get()), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return IsWindowVisible(sleepy.get()) && ExStyle(sleepy.get()) == style &&
+               MarksOn(sleepy.get()) == 0;
+    })) << std::hex << ExStyle(sleepy.get());
+    EXPECT_EQ(Alpha(sleepy.get()), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hotkeys, PendingWorkTest, testing::Values(WORD{'X'}, WORD{VK_DOWN}),
+                         [](const testing::TestParamInfo<WORD>& info) {
+                             return std::string(info.param == 'X' ? "Hide" : "Fade");
+                         });
 
 // A window answers when asked whether it does, then hangs inside the call that gives it back:
 // no end waits for it, and what was left is finished once it answers and at the next start.
