@@ -22,17 +22,10 @@ struct Work {
     GrowingArray<HWND> windows; // whose extended style is still to be given back
 };
 
-bool SameInstance(const Instance& a, const Instance& b)
-{
-    return a.process == b.process && CompareFileTime(&a.started, &b.started) == 0;
-}
-
-const Instance thisInstance = ThisInstance();
-
 bool IsWhose(const Marks& marks, Whose whose)
 {
     if (marks.state == 0) return false;
-    bool ours = SameInstance(marks.owner, thisInstance);
+    bool ours = IsThisInstance(marks.owner);
     return whose == Whose::ThisInstance ? ours : !ours && !InstanceRunning(marks.owner);
 }
 

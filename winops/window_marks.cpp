@@ -121,6 +121,12 @@ Instance ThisInstance()
     return instance;
 }
 
+bool IsThisInstance(const Instance& instance)
+{
+    return instance.process == thisInstance.process &&
+           CompareFileTime(&instance.started, &thisInstance.started) == 0;
+}
+
 bool InstanceRunning(const Instance& instance, OpenProcessCall open)
 {
     // The least access that tells: Windows grants it for nearly every process, an elevated

@@ -62,6 +62,7 @@ struct Instance {
     FILETIME started;
 };
 Instance ThisInstance();
+bool IsThisInstance(const Instance& instance);
 // Whether the instance still runs. `open` opens a process as OpenProcess does.
 using OpenProcessCall = HANDLE(WINAPI*)(DWORD access, BOOL inherit, DWORD processId);
 bool InstanceRunning(const Instance& instance, OpenProcessCall open = OpenProcess);
