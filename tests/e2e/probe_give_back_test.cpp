@@ -16,20 +16,7 @@ std::wstring Arguments(RECT outer)
            std::to_wstring(outer.right) + L" " + std::to_wstring(outer.bottom);
 }
 
-class GiveBackTest : public HotkeyTest {
-  protected:
-    void HideWithAltX(HWND window)
-    {
-        PressOn(window, 'X');
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
-    }
-
-    void FadeWithAltDown(HWND window)
-    {
-        PressOn(window, VK_DOWN);
-        ASSERT_TRUE(WaitUntil([&] { return Alpha(window) >= 0 && Alpha(window) < 255; }));
-    }
-};
+class GiveBackTest : public HotkeyTest {};
 
 TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 {

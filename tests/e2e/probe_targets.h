@@ -182,6 +182,18 @@ class HotkeyTest : public GlimvaneTest {
         PressHotkey(key);
     }
 
+    void HideWithAltX(HWND window)
+    {
+        PressOn(window, 'X');
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
+    }
+
+    void FadeWithAltDown(HWND window)
+    {
+        PressOn(window, VK_DOWN);
+        ASSERT_TRUE(WaitUntil([&] { return Alpha(window) >= 0 && Alpha(window) < 255; }));
+    }
+
     void TypeSize(const wchar_t* width, const wchar_t* height)
     {
         SetText(WidthBox(), width);

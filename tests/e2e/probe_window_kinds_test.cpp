@@ -142,18 +142,6 @@ class HangingWindow {
 
 class WindowKindsTest : public HotkeyTest {
   protected:
-    void HideWithAltX(HWND window)
-    {
-        PressOn(window, 'X');
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
-    }
-
-    void FadeWithAltDown(HWND window)
-    {
-        PressOn(window, VK_DOWN);
-        ASSERT_TRUE(WaitUntil([&] { return Alpha(window) >= 0 && Alpha(window) < 255; }));
-    }
-
     // Alt+Z over the window's client area (a control's own area for a control).
     void ResizeWithAltZ(HWND window, int width, int height)
     {
