@@ -174,8 +174,8 @@ void WaitUntilDone(HANDLE thread, DWORD deadline)
     for (;;) {
         auto left = static_cast<int32_t>(deadline - GetTickCount());
         if (left <= 0) return;
-        DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, static_cast<DWORD>(left),
-                                                QS_SENDMESSAGE);
+        DWORD woken =
+            MsgWaitForMultipleObjects(1, &thread, FALSE, static_cast<DWORD>(left), QS_SENDMESSAGE);
         if (woken != WAIT_OBJECT_0 + 1) return;
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);

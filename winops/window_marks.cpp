@@ -76,7 +76,8 @@ void CALLBACK CheckWatched(PVOID, BOOLEAN)
     ExclusiveLock guard(watchLock);
     size_t kept = 0;
     for (HWND window : watched)
-        if (IsWindow(window) && (Get(window, window_mark::kState) & kHidden)) watched[kept++] = window;
+        if (IsWindow(window) && (Get(window, window_mark::kState) & kHidden))
+            watched[kept++] = window;
     watched.Resize(kept);
     if (kept == 0 && watchTimer != nullptr) {
         DeleteTimerQueueTimer(nullptr, watchTimer, nullptr); // the timer may not wait for itself

@@ -21,8 +21,8 @@ inline constexpr wchar_t kHiddenAt[] = L"Glimvane.HiddenAt";   // tick count of 
 inline constexpr wchar_t kProcess[] = L"Glimvane.Process";     // the instance that changed it:
 inline constexpr wchar_t kStartLow[] = L"Glimvane.StartLow";   // its process id and the time its
 inline constexpr wchar_t kStartHigh[] = L"Glimvane.StartHigh"; // process started
-inline constexpr const wchar_t* kAll[] = {kState,    kExStyle,  kLayering, kFade,
-                                          kHiddenAt, kProcess,  kStartLow, kStartHigh};
+inline constexpr const wchar_t* kAll[] = {kState,    kExStyle, kLayering, kFade,
+                                          kHiddenAt, kProcess, kStartLow, kStartHigh};
 } // namespace window_mark
 
 // The calls that reach the properties. Tests put a model of Windows' atom bookkeeping here.
@@ -71,11 +71,11 @@ bool InstanceRunning(const Instance& instance, OpenProcessCall open = OpenProces
 namespace mark_state {
 inline constexpr uint32_t kHidden = 1;
 inline constexpr uint32_t kLookSaved = 2;
-inline constexpr uint32_t kHadAttributes = 4; // the saved LWA_* flags sit at kFlagsShift
-inline constexpr uint32_t kFadeNoted = 8;     // the Fade mark holds what Glimvane set, its
+inline constexpr uint32_t kHadAttributes = 4;      // the saved LWA_* flags sit at kFlagsShift
+inline constexpr uint32_t kFadeNoted = 8;          // the Fade mark holds what Glimvane set, its
 inline constexpr uint32_t kAddedClickThrough = 16; // flags at kFadeFlagsShift
-inline constexpr uint32_t kHiding = 32;       // a hide asked for and not yet carried out
-inline constexpr uint32_t kLook = ~kHidden;   // every bit of the saved look
+inline constexpr uint32_t kHiding = 32;            // a hide asked for and not yet carried out
+inline constexpr uint32_t kLook = ~kHidden;        // every bit of the saved look
 inline constexpr int kFlagsShift = 8;
 inline constexpr int kFadeFlagsShift = 16;
 } // namespace mark_state

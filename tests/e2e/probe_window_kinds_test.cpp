@@ -63,7 +63,8 @@ bool DrawPerPixel(HWND window)
     HGDIOBJ old = SelectObject(memory, bitmap);
     POINT from = {0, 0}, to = {outer.left, outer.top};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    BOOL drawn = UpdateLayeredWindow(window, screen, &to, &size, memory, &from, 0, &blend, ULW_ALPHA);
+    BOOL drawn =
+        UpdateLayeredWindow(window, screen, &to, &size, memory, &from, 0, &blend, ULW_ALPHA);
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
@@ -73,8 +74,8 @@ bool DrawPerPixel(HWND window)
 
 TestWindow MakePerPixelWindow(RECT outer)
 {
-    TestWindow window = MakeWindowOfClass(L"GlimvaneProbePerPixel", DefWindowProcW, outer,
-                                          WS_POPUP, WS_EX_LAYERED);
+    TestWindow window =
+        MakeWindowOfClass(L"GlimvaneProbePerPixel", DefWindowProcW, outer, WS_POPUP, WS_EX_LAYERED);
     DrawPerPixel(window);
     return window;
 }
@@ -120,8 +121,7 @@ class HangingWindow {
     static DWORD WINAPI Run(LPVOID parameter)
     {
         auto* self = static_cast<HangingWindow*>(parameter);
-        TestWindow window =
-            MakeWindowOfClass(L"GlimvaneProbeHanging", Procedure, self->outer_);
+        TestWindow window = MakeWindowOfClass(L"GlimvaneProbeHanging", Procedure, self->outer_);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->window_ = window;
         SetEvent(self->created_);
@@ -150,10 +150,12 @@ class WindowKindsTest : public HotkeyTest {
         const RECT before = WindowRect(window);
         PressHotkey('Z');
         // A second press may end where the first did: then only time tells that it is over.
-        WaitUntil([&] {
-            RECT now = WindowRect(window);
-            return !EqualRect(&now, &before);
-        }, 1000);
+        WaitUntil(
+            [&] {
+                RECT now = WindowRect(window);
+                return !EqualRect(&now, &before);
+            },
+            1000);
         PumpMessages(300);
     }
 
@@ -315,7 +317,8 @@ TEST_P(PendingWorkTest, OfAKilledRunCannotLoseOrDamageTheWindow)
     EXPECT_TRUE(WaitUntil([&] {
         return IsWindowVisible(sleepy.get()) && ExStyle(sleepy.get()) == style &&
                MarksOn(sleepy.get()) == 0;
-    })) << std::hex << ExStyle(sleepy.get());
+    })) << std::hex
+        << ExStyle(sleepy.get());
     EXPECT_EQ(Alpha(sleepy.get()), -1);
 }
 

@@ -185,8 +185,7 @@ TEST(ClientSizeSearchTest, EndsAtTheNearestSizeThatCutsNothingShort)
         return SimulatedWindow{
             [=](ClientSize asked) {
                 return ClientSize{round(asked.width - kFrame.width, cell.width) + kFrame.width,
-                                  round(asked.height - kFrame.height, cell.height) +
-                                      kFrame.height};
+                                  round(asked.height - kFrame.height, cell.height) + kFrame.height};
             },
             [=](ClientSize outer) {
                 return ClientSize{outer.width - kFrame.width, outer.height - kFrame.height};
@@ -203,9 +202,8 @@ TEST(ClientSizeSearchTest, EndsAtTheNearestSizeThatCutsNothingShort)
                                   MulDiv(MulDiv(asked.height, 96, dpi), dpi, 96)};
             },
             [=](ClientSize outer) {
-                return ClientSize{
-                    MulDiv(MulDiv(outer.width, 96, dpi) - 8, dpi, 96),
-                    MulDiv(MulDiv(outer.height, 96, dpi) - 26, dpi, 96)};
+                return ClientSize{MulDiv(MulDiv(outer.width, 96, dpi) - 8, dpi, 96),
+                                  MulDiv(MulDiv(outer.height, 96, dpi) - 26, dpi, 96)};
             }};
     };
     struct Case {
