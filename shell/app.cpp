@@ -3,6 +3,7 @@
 #include "hotkeys/registry.h"
 #include "shell/fatal_error.h"
 #include "shell/main_window.h"
+#include "winops/give_back.h"
 #include "winops/primitives.h"
 #include "winops/window_marks.h"
 
@@ -37,9 +38,16 @@ void ShutdownHook()
     FreeHotkeyList();
 }
 
+// Whatever Glimvane hid or faded must not stay lost once it is gone.
+void GiveBackBeforeTheEnd()
+{
+    StopChangingWindows();
+    RestoreChangedWindows();
+}
+
 LONG WINAPI GiveBackOnCrash(EXCEPTION_POINTERS*)
 {
-    RestoreChangedWindows();
+    GiveBackBeforeTheEnd();
     // Ends the process with the exception's code at once, rather than leaving a crashed
     // Glimvane waiting for a debugger.
     return EXCEPTION_EXECUTE_HANDLER;
@@ -98,12 +106,11 @@ void EndProgram(int exitCode)
         DWORD_PTR ignored;
         SendMessageTimeoutW(toolkitWindow, kEndRequestMessage, static_cast<WPARAM>(exitCode), 0,
                             SMTO_NORMAL, kEndHandOverTime, &ignored);
-        RestoreChangedWindows();
+        GiveBackBeforeTheEnd();
         ExitProcess(static_cast<UINT>(exitCode));
     }
     ending = true;
-    // Whatever Glimvane hid or faded must not stay lost once it is gone.
-    RestoreChangedWindows();
+    GiveBackBeforeTheEnd();
     DestroyMainWindow();
     if (void (*hook)() = shutdownHook.exchange(nullptr)) hook();
     if (toolkitWindow != nullptr) DestroyWindow(std::exchange(toolkitWindow, nullptr));
@@ -120,6 +127,8 @@ void RunGlimvane(HINSTANCE instance)
     if (!StartToolkit(instance)) ReportRuntimeError(0, runtime_error_message::kLoadTemplates);
     // What an earlier run could not give back, because it was killed, comes back first.
     GiveBackWindowsOfEndedInstances();
+    // A window that anyone shows again is no longer Glimvane's to show at the end.
+    WatchForShows();
     SetUnhandledExceptionFilter(GiveBackOnCrash);
     hotkeys = new 热键类;
     SetShutdownHook(ShutdownHook);

@@ -4,6 +4,7 @@
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/command_boxes.h"
+#include "shell/main_window_dpi.h"
 #include "shell/main_window_layout.h"
 #include "shell/scoped.h"
 #include "shell/tray.h"
@@ -22,6 +23,9 @@ HWND rememberedFocus = nullptr;
 // The window's icons, kept until the window is gone.
 ScopedIcon bigIcon;
 ScopedIcon smallIcon;
+// The DPI that the window and its controls are laid out for, and their font at it.
+UINT layoutDpi = layout::kLayoutDpi;
+DpiFont font;
 
 bool IsFocusable(HWND control)
 {
@@ -86,6 +90,30 @@ void OnCommand(WPARAM wParam)
     if (id == layout::kShowHideButton) ShowHideCommand();
 }
 
+// Every control at its place and in its font for the window's DPI.
+void LayOutControls(HWND window)
+{
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    for (const layout::Control& control : layout::kControls) {
+        HWND handle = GetDlgItem(window, control.id);
+        RECT at = layout::ControlRect(control, layoutDpi);
+        SetWindowPos(handle, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+}
+
+// Moved to a monitor of another DPI, or its DPI changed: Windows suggests the place and size
+// (from WM_GETDPISCALEDSIZE's answer), and the controls follow.
+void OnDpiChanged(HWND window, UINT dpi, const RECT& suggested)
+{
+    DpiFont previous = std::exchange(font, DpiFont(dpi)); // in use until the controls let go
+    layoutDpi = dpi;
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOutControls(window);
+}
+
 void OnCreated(HWND window)
 {
     RegisterHotkeyBindings(window);
@@ -119,6 +147,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_SETFOCUS:
         OnSetFocus(window);
+        return 0;
+    case WM_GETDPISCALEDSIZE:
+        *reinterpret_cast<SIZE*>(lParam) = MainWindowOuterSize(static_cast<UINT>(wParam));
+        return TRUE;
+    case WM_DPICHANGED:
+        OnDpiChanged(window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_DESTROY:
         RemoveTrayIcon(window);
@@ -160,6 +194,7 @@ void SetWindowIcons(HINSTANCE instance, HWND window)
 
 HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& control)
 {
+    RECT at = layout::ControlRect(control, layoutDpi);
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     if (control.tabStop) style |= WS_TABSTOP;
     if (!control.enabled) style |= WS_DISABLED;
@@ -181,13 +216,12 @@ HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& contr
         style |= SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
     }
-    HWND handle = CreateWindowExW(exStyle, className, control.text, style, control.x, control.y,
-                                  control.width, control.height, window,
+    HWND handle = CreateWindowExW(exStyle, className, control.text, style, at.left, at.top,
+                                  at.right - at.left, at.bottom - at.top, window,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
                                   instance, nullptr);
     if (handle == nullptr) return nullptr;
-    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     if (control.kind == layout::ControlKind::Edit) SendMessageW(handle, EM_LIMITTEXT, 0, 0);
     return handle;
 }
@@ -202,13 +236,19 @@ HWND CreateMainWindow(HINSTANCE instance, HWND owner)
         CreateWindowExW(0, kMainWindowClass, layout::kCaption, layout::kStyle, at.x, at.y,
                         layout::kWidth, layout::kHeight, owner, nullptr, instance, nullptr);
     if (window == nullptr) return nullptr;
+    // Laid out for the DPI of the monitor it was made on, and centred at its size there.
+    layoutDpi = DpiOfWindow(window);
+    font = DpiFont(layoutDpi);
+    const SIZE size = MainWindowOuterSize(layoutDpi);
+    at =
+        layout::CentredPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), size);
     RECT outer;
     GetWindowRect(window, &outer);
-    if (outer.right - outer.left != layout::kWidth || outer.bottom - outer.top != layout::kHeight)
-        MoveWindow(window, outer.left, outer.top, layout::kWidth, layout::kHeight, FALSE);
+    if (outer.left != at.x || outer.top != at.y || outer.right - outer.left != size.cx ||
+        outer.bottom - outer.top != size.cy)
+        MoveWindow(window, at.x, at.y, size.cx, size.cy, FALSE);
     SetWindowIcons(instance, window);
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
 
     for (const layout::Control& control : layout::kControls) {
         if (CreateControl(instance, window, control) == nullptr) {
@@ -247,6 +287,7 @@ void DestroyMainWindow()
     if (mainWindow != nullptr) DestroyWindow(mainWindow);
     bigIcon.reset();
     smallIcon.reset();
+    font = DpiFont();
 }
 
 bool PreTranslateMainWindowKey(const MSG& message)

@@ -66,9 +66,28 @@ inline constexpr std::array<MenuEntry, 2> kMenu = {{
 inline constexpr int kExitCommand = kFirstMenuCommand + 1;
 
 // Centred on the primary screen; the work area and the taskbar are not taken into account.
-inline constexpr POINT CentredPosition(int screenWidth, int screenHeight)
+inline constexpr POINT CentredPosition(int screenWidth, int screenHeight,
+                                       SIZE outer = {kWidth, kHeight})
 {
-    return {(screenWidth - kWidth) / 2, (screenHeight - kHeight) / 2};
+    return {(screenWidth - outer.cx) / 2, (screenHeight - outer.cy) / 2};
 }
+
+// Everything above is drawn for 96 dpi. At another DPI every edge, length and font height is
+// scaled from there as Windows scales (MulDiv: to the nearest pixel, halves away from zero);
+// edges rather than sizes, so that controls that meet at 96 dpi still meet.
+inline constexpr UINT kLayoutDpi = 96;
+
+int Scaled(int length, UINT dpi);
+RECT ControlRect(const Control& control, UINT dpi);
+
+// `frameAt96` and `frameAtDpi`: what the frame and title bar add to the client size, drawn at
+// 96 dpi and at the window's DPI (AdjustWindowRectExForDpi). The client area is the one that
+// the fixed outer size leaves at 96 dpi, scaled; the frame is the one Windows draws at the DPI.
+SIZE ClientSize(UINT dpi, SIZE frameAt96);
+SIZE OuterSize(UINT dpi, SIZE frameAt96, SIZE frameAtDpi);
+
+// The font's height (LOGFONT's lfHeight) at `dpi`, from the stock font's height at the DPI the
+// system made it for: exactly the stock font's at that DPI, else its 96-dpi height scaled.
+LONG FontHeight(LONG stockHeight, UINT stockDpi, UINT dpi);
 
 } // namespace main_window_layout

@@ -43,6 +43,9 @@ struct IconDeleter {
 struct MenuDeleter {
     void operator()(HMENU menu) const { DestroyMenu(menu); }
 };
+struct FontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+};
 struct KernelHandleDeleter {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
@@ -51,3 +54,4 @@ using ScopedWindow = Scoped<HWND, WindowDeleter>;
 using ScopedIcon = Scoped<HICON, IconDeleter>;
 using ScopedMenu = Scoped<HMENU, MenuDeleter>;
 using ScopedHandle = Scoped<HANDLE, KernelHandleDeleter>;
+using ScopedFont = Scoped<HFONT, FontDeleter>;

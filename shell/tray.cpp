@@ -25,6 +25,7 @@ ScopedIcon trayIcon;
 
 // Broadcast when a new notification area has started (Explorer restarted).
 const UINT taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+ChangeMessageFilterFunction changeMessageFilter = ChangeWindowMessageFilterEx;
 
 NOTIFYICONDATAW Record(HWND window, std::wstring_view tip)
 {
@@ -178,6 +179,10 @@ void SetTrayIcon(HWND window, std::span<const uint8_t> iconData, std::wstring_vi
 
 void PutUpTrayIcon(HWND window)
 {
+    // Explorer runs with the user's ordinary rights. When Glimvane runs as administrator, the
+    // system keeps registered messages from less privileged programs away from its windows
+    // unless each is let through: without this a restarted Explorer would never get the icon.
+    changeMessageFilter(window, taskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
     if (trayIcon && trayWindow == window) {
         // A new notification area knows nothing of the icon: add it again.
         NOTIFYICONDATAW record = Record(window, kTrayTip);
@@ -196,6 +201,11 @@ void RemoveTrayIcon(HWND window)
 UINT TaskbarCreatedMessage()
 {
     return taskbarCreatedMessage;
+}
+
+void SetChangeMessageFilter(ChangeMessageFilterFunction change)
+{
+    changeMessageFilter = change != nullptr ? change : ChangeWindowMessageFilterEx;
 }
 
 bool OnCloseQuery()

@@ -35,6 +35,11 @@ void PutUpTrayIcon(HWND window);  // Glimvane's own icon and tip
 void RemoveTrayIcon(HWND window); // when the window goes
 UINT TaskbarCreatedMessage();     // a new notification area wants the icon again
 
+// How a window's message filter is changed: ChangeWindowMessageFilterEx, or what a test puts in
+// its place to see what the window lets through; null puts the system's back.
+using ChangeMessageFilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+void SetChangeMessageFilter(ChangeMessageFilterFunction change);
+
 bool OnCloseQuery();
 void OnTrayEvent(TrayType trayType);
 LRESULT OnQueryEndSession(HWND window, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 constexpr wchar_t kMissingSizeText[] = L"请先填写窗口尺寸";
@@ -43,17 +44,19 @@ HWND HandleFromText(std::wstring_view text)
 }
 
 // The locked window of Alt+X, Alt+Up and Alt+Down: the handle in the target box, or the window
-// under the cursor, which then goes into the box.
-HWND SettleTarget(CommandBoxes& boxes)
+// under the cursor, which then goes into the box. Nothing while the box is empty and the
+// cursor's position cannot be read: the box stays empty for a later press.
+std::optional<HWND> SettleTarget(CommandBoxes& boxes)
 {
     TargetLock lock;
     // One read serves both the test and the handle: Glimvane writes the box only under this lock.
     auto text = boxes.Read(CommandBox::Target);
     if (text.empty()) {
-        HWND target = WindowUnderCursor();
+        std::optional<HWND> target = WindowUnderCursor();
         // Handles carry 32 significant bits, shown signed.
-        boxes.Write(CommandBox::Target,
-                    IntegerToText(static_cast<int32_t>(reinterpret_cast<INT_PTR>(target))));
+        if (target)
+            boxes.Write(CommandBox::Target,
+                        IntegerToText(static_cast<int32_t>(reinterpret_cast<INT_PTR>(*target))));
         return target;
     }
     return HandleFromText(text);
@@ -64,10 +67,11 @@ void StepOpacity(int step)
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
-    HWND target = SettleTarget(*boxes);
+    std::optional<HWND> target = SettleTarget(*boxes);
+    if (!target) return;
     WindowWork work;
     work.alpha = static_cast<BYTE>(StepOpacityLevel(step));
-    ActOnWindow(target, work);
+    ActOnWindow(*target, work);
 }
 } // namespace
 
@@ -107,7 +111,8 @@ void ResizeCommand()
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
-    HWND target = WindowUnderCursor();
+    std::optional<HWND> target = WindowUnderCursor();
+    if (!target) return;
     // Each box is read once: its text is what the command goes by.
     auto width = boxes->Read(CommandBox::Width);
     auto height = boxes->Read(CommandBox::Height);
@@ -118,7 +123,7 @@ void ResizeCommand()
     WindowWork work;
     work.clientSize =
         ClientSize{NumberToInteger(TextToNumber(width)), NumberToInteger(TextToNumber(height))};
-    ActOnWindow(target, work);
+    ActOnWindow(*target, work);
 }
 
 void ShowHideCommand()
@@ -126,11 +131,13 @@ void ShowHideCommand()
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
+    std::optional<HWND> target = SettleTarget(*boxes);
+    if (!target) return;
     // A second quick press is handed to the thread still showing or hiding the window, so it
     // sees what the first one did.
     WindowWork work;
     work.toggles = 1;
-    ActOnWindow(SettleTarget(*boxes), work);
+    ActOnWindow(*target, work);
 }
 
 void OpacityUpCommand()

@@ -1,19 +1,23 @@
 #include "winops/cursor.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
+std::atomic<CursorPositionFunction> cursorPosition{GetCursorPos};
+
 int64_t Area(const RECT& rect)
 {
     return int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
 }
 } // namespace
 
-HWND WindowUnderCursor()
+std::optional<HWND> WindowUnderCursor()
 {
     POINT point = {};
-    // Without the cursor (another desktop has the input) the point stays at the origin.
-    GetCursorPos(&point);
+    // While another desktop has the input (the lock screen, an elevation prompt) there is no
+    // position to go by: the point would stay at the origin and name whatever lies there.
+    if (!cursorPosition.load()(&point)) return std::nullopt;
     HWND found = WindowFromPoint(point);
     if (found == nullptr) return nullptr;
     HWND best = found;
@@ -32,4 +36,9 @@ HWND WindowUnderCursor()
         }
     }
     return best;
+}
+
+void SetCursorPositionSource(CursorPositionFunction source)
+{
+    cursorPosition = source != nullptr ? source : GetCursorPos;
 }

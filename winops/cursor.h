@@ -2,7 +2,15 @@
 
 #include <windows.h>
 
+#include <optional>
+
 // The window under the mouse cursor: what WindowFromPoint finds there, unless a smaller visible
 // sibling lower in the z-order also holds the point (a control beneath a group box); then the
-// smallest such sibling. Null when there is no window at the cursor.
-HWND WindowUnderCursor();
+// smallest such sibling. Null when there is no window at the cursor; nothing at all when the
+// cursor's position cannot be read, and then no command may act.
+std::optional<HWND> WindowUnderCursor();
+
+// Where the cursor's position comes from: GetCursorPos, or what a test puts in its place; null
+// puts GetCursorPos back.
+using CursorPositionFunction = BOOL(WINAPI*)(POINT*);
+void SetCursorPositionSource(CursorPositionFunction source);

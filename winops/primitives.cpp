@@ -1,12 +1,15 @@
 #include "winops/primitives.h"
 
 #include "winops/client_size.h"
+#include "winops/give_back.h"
 #include "winops/window_marks.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<HWND> rememberedWindow{nullptr};
+// Set once the end gives windows back: a command still running must not change one after that.
+std::atomic<bool> stopped{false};
 
 // How long the end may wait, in all, for windows to answer while they are given back.
 constexpr DWORD kGiveBackTime = 1000;
@@ -29,23 +32,24 @@ ClientSize OuterSize(const RECT& window)
 
 bool SetClientSize(HWND target, int clientWidth, int clientHeight)
 {
-    if (IsIconic(target)) return false; // MoveWindow would change nothing that shows
+    if (stopped || IsIconic(target)) return false; // MoveWindow would change nothing that shows
+    // A maximised window keeps filling its screen whatever size it is given, and leaves its
+    // maximised state only through a restore: it is restored first, without being activated,
+    // and then sized where its own normal place is.
+    if (IsZoomed(target)) ShowWindow(target, SW_SHOWNOACTIVATE);
     RECT window, client;
     if (!GetWindowRect(target, &window)) return false;
     if (!GetClientRect(target, &client)) return false;
     const POINT position = MovePosition(target, window);
-    const ClientSize wanted = {clientWidth, clientHeight};
-    Placement current = {position.x, position.y, window.right - window.left,
-                         window.bottom - window.top};
-    Placement placement = PlacementForClientSize(current, {client.right, client.bottom}, wanted);
-    MoveWindow(target, placement.x, placement.y, placement.width, placement.height, TRUE);
-
-    // The frame may have changed with the size (a menu bar wrapping, scroll bars coming or
-    // going): correct the outer size by what the client area missed, from the same corner.
-    ClientSizeSearch search(wanted);
+    ClientSizeSearch search({clientWidth, clientHeight}, OuterSize(window),
+                            {client.right, client.bottom});
     auto moveTo = [&](ClientSize outer) {
         MoveWindow(target, position.x, position.y, outer.width, outer.height, TRUE);
     };
+    moveTo(search.FirstMove());
+    // The frame may have changed with the size (a menu bar wrapping, scroll bars coming or
+    // going), or the window may take only some sizes: correct the outer size by what the client
+    // area missed, always from the same corner.
     while (GetWindowRect(target, &window) && GetClientRect(target, &client)) {
         std::optional<ClientSize> next =
             search.Observe(OuterSize(window), {client.right, client.bottom});
@@ -69,6 +73,7 @@ bool ToggleVisibility(HWND target)
         rememberedWindow.compare_exchange_strong(remembered, foreground);
         window = remembered != nullptr ? remembered : foreground;
     }
+    if (stopped) return false;
     if (!IsWindowVisible(window)) {
         ShowWindow(window, SW_RESTORE);
         ClearHiddenMark(window);
@@ -76,6 +81,7 @@ bool ToggleVisibility(HWND target)
     }
     MarkHidden(window);
     ShowWindow(window, SW_HIDE);
+    HideDone(window);
     return false;
 }
 
@@ -87,20 +93,33 @@ HWND RememberedWindow()
 BOOL SetTransparency(HWND target, std::optional<BYTE> alpha, std::optional<COLORREF> colourKey,
                      bool clickThrough)
 {
-    if (IsWindow(target)) SaveLookOnce(target);
+    if (stopped) return FALSE;
     LONG_PTR exStyle = GetWindowLongPtrW(target, GWL_EXSTYLE);
-    // A window that already shows its own see-through colour keeps it beside the new alpha.
     COLORREF ownKey = 0;
     DWORD ownFlags = 0;
-    if (!colourKey && (exStyle & WS_EX_LAYERED) &&
-        GetLayeredWindowAttributes(target, &ownKey, nullptr, &ownFlags) &&
-        (ownFlags & LWA_COLORKEY))
-        colourKey = ownKey;
+    bool hasAttributes = (exStyle & WS_EX_LAYERED) &&
+                         GetLayeredWindowAttributes(target, &ownKey, nullptr, &ownFlags);
+    // Layered without attributes, a window draws itself with UpdateLayeredWindow (per-pixel
+    // alpha), which would fail from the first attributes set on it: its look is left alone.
+    if ((exStyle & WS_EX_LAYERED) && !hasAttributes) return FALSE;
+    if (IsWindow(target)) SaveLookOnce(target);
+    // A window that already shows its own see-through colour keeps it beside the new alpha.
+    if (!colourKey && hasAttributes && (ownFlags & LWA_COLORKEY)) colourKey = ownKey;
     LONG_PTR added = WS_EX_LAYERED | (clickThrough ? WS_EX_TRANSPARENT : 0);
     if ((exStyle & added) != added) SetWindowLongPtrW(target, GWL_EXSTYLE, exStyle | added);
     DWORD flags = LWA_ALPHA;
     if (colourKey) flags = alpha ? LWA_COLORKEY | LWA_ALPHA : LWA_COLORKEY;
-    return SetLayeredWindowAttributes(target, colourKey.value_or(0), alpha.value_or(0), flags);
+    BOOL result =
+        SetLayeredWindowAttributes(target, colourKey.value_or(0), alpha.value_or(0), flags);
+    if (result)
+        NoteFade(target, colourKey.value_or(0), alpha.value_or(0), flags,
+                 clickThrough && (exStyle & WS_EX_TRANSPARENT) == 0);
+    return result;
+}
+
+void StopChangingWindows()
+{
+    stopped = true;
 }
 
 void RestoreChangedWindows()

@@ -1,93 +1,39 @@
 #include "winops/window_marks.h"
 
+#include "base/growing_array.h"
 #include "winops/exclusive_lock.h"
 
-#include <cstdint>
-
 namespace {
-// Bits of the state mark; the saved layered-attribute flags (LWA_*) sit above them.
-constexpr uint32_t kHidden = 1;
-constexpr uint32_t kLookSaved = 2;
-constexpr uint32_t kHadAttributes = 4;
-constexpr int kFlagsShift = 8;
+using namespace mark_state;
 
-// Long enough for any program that is merely busy drawing, short enough that a few hung ones
-// still fit in the time an end may take.
-constexpr DWORD kAnswerTimeout = 200;
-// At start-up the marks of ended instances are seen to before the main window shows, but a
-// window that does not answer must not hold the start up.
-constexpr DWORD kStartUpTime = 300;
-
-struct Atoms {
-    ATOM state, exStyle, layering, process, startLow, startHigh;
-};
-const Atoms atoms = {
-    GlobalAddAtomW(window_mark::kState),    GlobalAddAtomW(window_mark::kExStyle),
-    GlobalAddAtomW(window_mark::kLayering), GlobalAddAtomW(window_mark::kProcess),
-    GlobalAddAtomW(window_mark::kStartLow), GlobalAddAtomW(window_mark::kStartHigh),
-};
+PropertyCalls properties = SystemPropertyCalls();
 
 // Two threads of this process never change one window's marks at the same time.
 SRWLOCK marksLock = SRWLOCK_INIT;
 
-uint32_t Get(HWND window, ATOM atom)
+uint32_t Get(HWND window, const wchar_t* name)
 {
-    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(GetPropW(window, MAKEINTATOM(atom))));
+    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(properties.get(window, name)));
 }
 
-void Set(HWND window, ATOM atom, uint32_t value)
+void Set(HWND window, const wchar_t* name, uint32_t value)
 {
-    SetPropW(window, MAKEINTATOM(atom), reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)));
+    properties.set(window, name, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)));
 }
 
 void RemoveMarks(HWND window)
 {
     for (const wchar_t* name : window_mark::kAll)
-        RemovePropW(window, name);
+        properties.remove(window, name);
 }
-
-// An instance is its process id and the time its process started: a process id alone may by
-// now belong to another program.
-struct Instance {
-    uint32_t process;
-    FILETIME started;
-};
-
-Instance ThisInstance()
-{
-    Instance instance = {GetCurrentProcessId(), {}};
-    FILETIME unused[3];
-    GetProcessTimes(GetCurrentProcess(), &instance.started, &unused[0], &unused[1], &unused[2]);
-    return instance;
-}
-
-const Instance thisInstance = ThisInstance();
 
 Instance MarkedInstance(HWND window)
 {
-    return {Get(window, atoms.process),
-            {Get(window, atoms.startLow), Get(window, atoms.startHigh)}};
+    return {Get(window, window_mark::kProcess),
+            {Get(window, window_mark::kStartLow), Get(window, window_mark::kStartHigh)}};
 }
 
-bool SameInstance(const Instance& a, const Instance& b)
-{
-    return a.process == b.process && CompareFileTime(&a.started, &b.started) == 0;
-}
-
-bool IsRunning(const Instance& instance)
-{
-    HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, instance.process);
-    // A process that exists but may not be looked at is taken as running: its windows are left
-    // alone rather than taken from a live instance.
-    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-    FILETIME started, unused[3];
-    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
-                   GetProcessTimes(process, &started, &unused[0], &unused[1], &unused[2]) &&
-                   CompareFileTime(&started, &instance.started) == 0;
-    CloseHandle(process);
-    return running;
-}
+const Instance thisInstance = ThisInstance();
 
 // Writes the state that follows `old`. Whoever changed the window last gives it back: `claim`
 // makes that this instance. While this process runs no other has its id, so the id alone tells
@@ -98,155 +44,198 @@ void WriteState(HWND window, uint32_t old, uint32_t state, bool claim = true)
         RemoveMarks(window);
         return;
     }
-    if (state != old) Set(window, atoms.state, state);
-    if (!claim || Get(window, atoms.process) == thisInstance.process) return;
-    Set(window, atoms.process, thisInstance.process);
-    Set(window, atoms.startLow, thisInstance.started.dwLowDateTime);
-    Set(window, atoms.startHigh, thisInstance.started.dwHighDateTime);
+    if (state != old) Set(window, window_mark::kState, state);
+    if (!claim || Get(window, window_mark::kProcess) == thisInstance.process) return;
+    Set(window, window_mark::kProcess, thisInstance.process);
+    Set(window, window_mark::kStartLow, thisInstance.started.dwLowDateTime);
+    Set(window, window_mark::kStartHigh, thisInstance.started.dwHighDateTime);
 }
 
-// Whether the window's thread handles a message within the time left before the deadline.
-bool Answers(HWND window, DWORD deadline)
+// Tick counts wrap after 49 days; what matters is which of two came later.
+bool Later(DWORD a, DWORD b)
 {
-    auto left = static_cast<int32_t>(deadline - GetTickCount());
-    if (left <= 0) return false;
-    DWORD_PTR result;
-    DWORD timeout =
-        left < static_cast<int32_t>(kAnswerTimeout) ? static_cast<DWORD>(left) : kAnswerTimeout;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeout, &result) != 0;
+    return static_cast<int32_t>(a - b) > 0;
 }
 
-// Gives back what the marks say; `answers` tells whether calls that wait for the window's thread
-// may be made. True when nothing is left to give back. No lock is held while a call waits.
-bool GiveBack(HWND window, bool answers)
+// How often the windows this run hid are looked at.
+constexpr DWORD kWatchInterval = 250;
+
+SRWLOCK watchLock = SRWLOCK_INIT;
+GrowingArray<HWND> watched;
+HANDLE watchTimer = nullptr;
+
+void CALLBACK CheckWatched(PVOID, BOOLEAN)
 {
-    uint32_t state, layering, exStyle;
+    GrowingArray<HWND> windows;
     {
-        ExclusiveLock guard(marksLock);
-        state = Get(window, atoms.state);
-        layering = Get(window, atoms.layering);
-        exStyle = Get(window, atoms.exStyle);
+        ExclusiveLock guard(watchLock);
+        windows.Append(watched.data(), watched.size());
     }
-    uint32_t done = 0;
-    if (state & kHidden) {
-        if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) == 0) {
-            // Queued, a show reaches even a window that answers only after Glimvane is gone.
-            if (answers)
-                ShowWindow(window, SW_SHOWNA);
-            else
-                ShowWindowAsync(window, SW_SHOWNA);
-        }
-        done |= kHidden;
+    for (HWND window : windows)
+        if (IsWindowVisible(window)) NoteShown(window, GetTickCount());
+    ExclusiveLock guard(watchLock);
+    size_t kept = 0;
+    for (HWND window : watched)
+        if (IsWindow(window) && (Get(window, window_mark::kState) & kHidden)) watched[kept++] = window;
+    watched.Resize(kept);
+    if (kept == 0 && watchTimer != nullptr) {
+        DeleteTimerQueueTimer(nullptr, watchTimer, nullptr); // the timer may not wait for itself
+        watchTimer = nullptr;
     }
-    if (state & kLookSaved) {
-        COLORREF key = layering & 0xFFFFFF;
-        auto alpha = static_cast<BYTE>(layering >> 24);
-        DWORD flags = state >> kFlagsShift;
-        if (answers) {
-            // Changing the style sends the window messages; setting the attributes does not.
-            SetWindowLongPtrW(window, GWL_EXSTYLE,
-                              static_cast<LONG_PTR>(static_cast<LONG>(exStyle)));
-            if (state & kHadAttributes) SetLayeredWindowAttributes(window, key, alpha, flags);
-            done |= kLookSaved | kHadAttributes | flags << kFlagsShift;
-        } else if (state & kHadAttributes) {
-            SetLayeredWindowAttributes(window, key, alpha, flags);
-        } else {
-            // Opaque now; the style itself comes back once the window answers.
-            SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
-        }
-    }
-    ExclusiveLock guard(marksLock);
-    // Changed again meanwhile: what is marked now is for a later give-back.
-    if (Get(window, atoms.state) != state) return false;
-    WriteState(window, state, state & ~done, false);
-    return (state & ~done & (kHidden | kLookSaved)) == 0;
 }
 
-enum class Whose { ThisInstance, EndedInstances };
-struct Walk {
-    Whose whose;
-    DWORD deadline;
-    bool patient; // every call may wait for its window
-    bool leftOver = false;
-};
-
-void Visit(HWND window, Walk& walk)
+void Watch(HWND window)
 {
-    if (Get(window, atoms.state) == 0) return;
-    Instance marked = MarkedInstance(window);
-    bool ours = SameInstance(marked, thisInstance);
-    if (walk.whose == Whose::ThisInstance ? !ours : ours || IsRunning(marked)) return;
-    if (!GiveBack(window, walk.patient || Answers(window, walk.deadline))) walk.leftOver = true;
+    ExclusiveLock guard(watchLock);
+    for (HWND known : watched)
+        if (known == window) return;
+    watched.push_back(window);
+    if (watchTimer == nullptr)
+        CreateTimerQueueTimer(&watchTimer, nullptr, CheckWatched, nullptr, kWatchInterval,
+                              kWatchInterval, WT_EXECUTEDEFAULT);
 }
 
-BOOL CALLBACK VisitChild(HWND window, LPARAM walk)
+void CALLBACK OnShowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                          DWORD when)
 {
-    Visit(window, *reinterpret_cast<Walk*>(walk));
-    return TRUE;
-}
-
-BOOL CALLBACK VisitTopLevel(HWND window, LPARAM walk)
-{
-    Visit(window, *reinterpret_cast<Walk*>(walk));
-    EnumChildWindows(window, VisitChild, walk); // every descendant, not just the children
-    return TRUE;
-}
-
-bool GiveBackMarked(Whose whose, DWORD milliseconds, bool patient)
-{
-    Walk walk = {whose, GetTickCount() + milliseconds, patient};
-    EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&walk));
-    return !walk.leftOver;
-}
-
-DWORD WINAPI FinishGivingBack(LPVOID)
-{
-    GiveBackMarked(Whose::EndedInstances, 0, true);
-    return 0;
+    if (object == OBJID_WINDOW && child == CHILDID_SELF && window != nullptr)
+        NoteShown(window, when);
 }
 } // namespace
+
+PropertyCalls SystemPropertyCalls()
+{
+    return {SetPropW, GetPropW, RemovePropW};
+}
+
+void SetPropertyCalls(const PropertyCalls& calls)
+{
+    properties = calls;
+}
+
+Instance ThisInstance()
+{
+    Instance instance = {GetCurrentProcessId(), {}};
+    FILETIME unused[3];
+    GetProcessTimes(GetCurrentProcess(), &instance.started, &unused[0], &unused[1], &unused[2]);
+    return instance;
+}
+
+bool InstanceRunning(const Instance& instance, OpenProcessCall open)
+{
+    // The least access that tells: Windows grants it for nearly every process, an elevated
+    // one included, where asking for more (the right to wait on it) would be refused.
+    HANDLE process = open(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, instance.process);
+    // A process that exists but may not be looked at even so is taken as running: its windows
+    // are left alone rather than taken from a live instance.
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    FILETIME started, unused[3];
+    DWORD exitCode = 0;
+    bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE &&
+                   GetProcessTimes(process, &started, &unused[0], &unused[1], &unused[2]) &&
+                   CompareFileTime(&started, &instance.started) == 0;
+    CloseHandle(process);
+    return running;
+}
 
 void MarkHidden(HWND window)
 {
     ExclusiveLock guard(marksLock);
-    uint32_t state = Get(window, atoms.state);
-    WriteState(window, state, state | kHidden);
+    uint32_t state = Get(window, window_mark::kState);
+    Set(window, window_mark::kHiddenAt, GetTickCount());
+    WriteState(window, state, state | kHidden | kHiding);
+}
+
+void HideDone(HWND window)
+{
+    {
+        ExclusiveLock guard(marksLock);
+        uint32_t state = Get(window, window_mark::kState);
+        if ((state & kHidden) == 0) return;
+        // A show reported from before the hide was carried out must not end the claim.
+        Set(window, window_mark::kHiddenAt, GetTickCount());
+        WriteState(window, state, state & ~kHiding);
+    }
+    Watch(window);
 }
 
 void ClearHiddenMark(HWND window)
 {
     ExclusiveLock guard(marksLock);
-    uint32_t state = Get(window, atoms.state);
-    if (state & kHidden) WriteState(window, state, state & ~kHidden);
+    uint32_t state = Get(window, window_mark::kState);
+    if (state & kHidden) WriteState(window, state, state & ~(kHidden | kHiding));
+}
+
+void NoteShown(HWND window, DWORD when)
+{
+    ExclusiveLock guard(marksLock);
+    uint32_t state = Get(window, window_mark::kState);
+    // While a hide is on its way the window is still visible.
+    if ((state & kHidden) == 0 || (state & kHiding) ||
+        MarkedInstance(window).process != thisInstance.process)
+        return;
+    // Shows reported late, Glimvane's own among them, may come from before its latest hide.
+    if (Later(when, Get(window, window_mark::kHiddenAt)))
+        WriteState(window, state, state & ~kHidden);
+}
+
+void WatchForShows()
+{
+    // Reported on this thread's message loop, from every process of the desktop; the hook lasts
+    // as long as the process.
+    SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, OnShowEvent, 0, 0,
+                    WINEVENT_OUTOFCONTEXT);
 }
 
 void SaveLookOnce(HWND window)
 {
     ExclusiveLock guard(marksLock);
-    uint32_t old = Get(window, atoms.state);
+    uint32_t old = Get(window, window_mark::kState);
     uint32_t state = old;
     if ((state & kLookSaved) == 0) {
         auto exStyle = static_cast<LONG>(GetWindowLongPtrW(window, GWL_EXSTYLE));
         COLORREF key = 0;
         BYTE alpha = 0;
         DWORD flags = 0;
-        state |= kLookSaved;
+        state = (state & kHidden) | kLookSaved;
         if ((exStyle & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, &key, &alpha, &flags))
             state |= kHadAttributes | (flags << kFlagsShift);
-        Set(window, atoms.exStyle, static_cast<uint32_t>(exStyle));
-        Set(window, atoms.layering, (key & 0xFFFFFF) | uint32_t{alpha} << 24);
+        Set(window, window_mark::kExStyle, static_cast<uint32_t>(exStyle));
+        Set(window, window_mark::kLayering, (key & 0xFFFFFF) | uint32_t{alpha} << 24);
     }
     WriteState(window, old, state);
 }
 
-void GiveBackOwnWindows(DWORD milliseconds)
+void NoteFade(HWND window, COLORREF key, BYTE alpha, DWORD flags, bool addedClickThrough)
 {
-    GiveBackMarked(Whose::ThisInstance, milliseconds, false);
+    ExclusiveLock guard(marksLock);
+    uint32_t state = Get(window, window_mark::kState);
+    if ((state & kLookSaved) == 0) return;
+    Set(window, window_mark::kFade, (key & 0xFFFFFF) | uint32_t{alpha} << 24);
+    uint32_t noted = (state & 0xFFFF) | kFadeNoted | flags << kFadeFlagsShift;
+    if (addedClickThrough) noted |= kAddedClickThrough;
+    WriteState(window, state, noted, false);
 }
 
-void GiveBackWindowsOfEndedInstances()
+Marks ReadMarks(HWND window)
 {
-    if (GiveBackMarked(Whose::EndedInstances, kStartUpTime, false)) return;
-    if (HANDLE thread = CreateThread(nullptr, 0, FinishGivingBack, nullptr, 0, nullptr))
-        CloseHandle(thread);
+    ExclusiveLock guard(marksLock);
+    Marks marks;
+    marks.state = Get(window, window_mark::kState);
+    if (marks.state == 0) return marks;
+    marks.exStyle = static_cast<LONG>(Get(window, window_mark::kExStyle));
+    marks.layering = Get(window, window_mark::kLayering);
+    marks.fade = Get(window, window_mark::kFade);
+    marks.owner = MarkedInstance(window);
+    return marks;
+}
+
+bool ClearMarks(HWND window, const Marks& seen, uint32_t bits)
+{
+    ExclusiveLock guard(marksLock);
+    uint32_t state = Get(window, window_mark::kState);
+    // Changed again meanwhile: what is marked now is for a later give-back.
+    if (state != seen.state) return false;
+    WriteState(window, state, state & ~bits, false);
+    return true;
 }

@@ -6,34 +6,86 @@
 
 #include <windows.h>
 
-// The properties, by name; each is a global atom, the same in every process.
+#include <cstdint>
+
+// The properties. They are always set, read and removed by name: Windows counts a reference to
+// a property's global atom for each one set by name and releases it when it is removed by name
+// (or its window destroyed), but counts nothing for one set by atom. Mixing the two would let the
+// atoms leave the table while marks still use them.
 namespace window_mark {
 inline constexpr wchar_t kState[] = L"Glimvane.State";         // which changes, see below
 inline constexpr wchar_t kExStyle[] = L"Glimvane.ExStyle";     // the window's own extended style
 inline constexpr wchar_t kLayering[] = L"Glimvane.Layering";   // its colour key | alpha << 24
+inline constexpr wchar_t kFade[] = L"Glimvane.Fade";           // what Glimvane set, the same way
+inline constexpr wchar_t kHiddenAt[] = L"Glimvane.HiddenAt";   // tick count of Glimvane's hide
 inline constexpr wchar_t kProcess[] = L"Glimvane.Process";     // the instance that changed it:
 inline constexpr wchar_t kStartLow[] = L"Glimvane.StartLow";   // its process id and the time its
 inline constexpr wchar_t kStartHigh[] = L"Glimvane.StartHigh"; // process started
-inline constexpr const wchar_t* kAll[] = {kState,   kExStyle,  kLayering,
-                                          kProcess, kStartLow, kStartHigh};
+inline constexpr const wchar_t* kAll[] = {kState,    kExStyle,  kLayering, kFade,
+                                          kHiddenAt, kProcess,  kStartLow, kStartHigh};
 } // namespace window_mark
 
+// The calls that reach the properties. Tests put a model of Windows' atom bookkeeping here.
+struct PropertyCalls {
+    BOOL(WINAPI* set)(HWND, LPCWSTR, HANDLE);
+    HANDLE(WINAPI* get)(HWND, LPCWSTR);
+    HANDLE(WINAPI* remove)(HWND, LPCWSTR);
+};
+void SetPropertyCalls(const PropertyCalls& calls);
+PropertyCalls SystemPropertyCalls();
+
 // Called before the window is hidden, so that even a run killed while it waits for the window
-// leaves the mark behind.
+// leaves the mark behind; HideDone once the hide has been carried out.
 void MarkHidden(HWND window);
+void HideDone(HWND window);
 // The window is shown again: a later hide by its own program is none of Glimvane's business.
 void ClearHiddenMark(HWND window);
+// Anyone showed the window at the given tick count: a show after Glimvane's hide ends its claim.
+void NoteShown(HWND window, DWORD when);
+// Has the calling thread, which must handle messages, told of every window shown in the session.
+// Windows that this run hid are also looked at a few times a second while it holds any, for
+// systems that report no shows of other processes' windows.
+void WatchForShows();
+
 // Saves the window's own extended style and layered attributes before its look is first changed.
 // A window already marked keeps what was saved first.
 void SaveLookOnce(HWND window);
+// The layered attributes Glimvane has just given the window, and whether it made it click-through:
+// at the give-back, attributes that differ from these were set by the window's own program,
+// which keeps them.
+void NoteFade(HWND window, COLORREF key, BYTE alpha, DWORD flags, bool addedClickThrough);
 
-// Gives back the windows that this instance changed: each hidden one is shown without being
-// activated, each faded one gets its own extended style and layered attributes, and the marks
-// go. Never waits on a window that does not answer longer than the time allowed in all: such a
-// window gets its show queued and its opacity back at once, and keeps the marks of its style,
-// which the next start gives back.
-void GiveBackOwnWindows(DWORD milliseconds);
+// An instance of Glimvane: its process id and the time its process started, since a process id
+// alone may by now belong to another program.
+struct Instance {
+    uint32_t process;
+    FILETIME started;
+};
+Instance ThisInstance();
+// Whether the instance still runs. `open` opens a process as OpenProcess does.
+using OpenProcessCall = HANDLE(WINAPI*)(DWORD access, BOOL inherit, DWORD processId);
+bool InstanceRunning(const Instance& instance, OpenProcessCall open = OpenProcess);
 
-// At start-up: gives back every window marked by an instance that no longer runs, without
-// holding up the start; windows that do not answer are finished on a thread of their own.
-void GiveBackWindowsOfEndedInstances();
+// What the marks on one window say.
+namespace mark_state {
+inline constexpr uint32_t kHidden = 1;
+inline constexpr uint32_t kLookSaved = 2;
+inline constexpr uint32_t kHadAttributes = 4; // the saved LWA_* flags sit at kFlagsShift
+inline constexpr uint32_t kFadeNoted = 8;     // the Fade mark holds what Glimvane set, its
+inline constexpr uint32_t kAddedClickThrough = 16; // flags at kFadeFlagsShift
+inline constexpr uint32_t kHiding = 32;       // a hide asked for and not yet carried out
+inline constexpr uint32_t kLook = ~kHidden;   // every bit of the saved look
+inline constexpr int kFlagsShift = 8;
+inline constexpr int kFadeFlagsShift = 16;
+} // namespace mark_state
+
+struct Marks {
+    uint32_t state = 0;
+    LONG exStyle = 0;
+    uint32_t layering = 0, fade = 0;
+    Instance owner = {};
+};
+Marks ReadMarks(HWND window);
+// Takes the given state bits off the window's marks, unless they changed since `seen` was read;
+// the marks go when nothing is left. True when they were taken.
+bool ClearMarks(HWND window, const Marks& seen, uint32_t bits);

@@ -73,23 +73,28 @@ void GlimvaneTest::TearDown()
     glimvane.reset();
 }
 
+HWND GlimvaneTest::ControlAt(int x, int y) const
+{
+    const int dpi = static_cast<int>(GetDpiForWindow(mainWindow));
+    return ChildAt(mainWindow, MulDiv(x, dpi, 96), MulDiv(y, dpi, 96));
+}
 HWND GlimvaneTest::WidthBox() const
 {
-    return ChildAt(mainWindow, 56, 24);
+    return ControlAt(56, 24);
 }
 HWND GlimvaneTest::HeightBox() const
 {
-    return ChildAt(mainWindow, 112, 24);
+    return ControlAt(112, 24);
 }
 HWND GlimvaneTest::TargetBox() const
 {
-    return ChildAt(mainWindow, 56, 56);
+    return ControlAt(56, 56);
 }
 HWND GlimvaneTest::ResizeButton() const
 {
-    return ChildAt(mainWindow, 176, 24);
+    return ControlAt(176, 24);
 }
 HWND GlimvaneTest::ShowHideButton() const
 {
-    return ChildAt(mainWindow, 176, 56);
+    return ControlAt(176, 56);
 }

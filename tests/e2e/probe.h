@@ -41,7 +41,9 @@ class GlimvaneTest : public testing::Test {
     // Starts Glimvane (again, ending the one that runs) and waits for its main window.
     void Start();
 
-    // The controls, found by their place in the main window.
+    // The controls, found by their place in the main window: the 96-dpi place, scaled to the
+    // window's DPI as Glimvane lays it out.
+    HWND ControlAt(int x, int y) const;
     HWND WidthBox() const;
     HWND HeightBox() const;
     HWND TargetBox() const;

@@ -1,6 +1,6 @@
 // The two buttons run the same commands as Alt+Z and Alt+X, on Glimvane's own thread.
 
-#include "tests/e2e/probe.h"
+#include "tests/e2e/probe_targets.h"
 
 namespace {
 // Clicks the button the way a posted BM_CLICK does, leaving the cursor where it is.
@@ -17,12 +17,6 @@ void MouseClickAt(POINT at)
     input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, input, sizeof(INPUT));
-}
-
-POINT CentreOf(HWND window)
-{
-    RECT rect = WindowRect(window);
-    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 } // namespace
 
@@ -79,7 +73,7 @@ TEST_F(GlimvaneTest, ShowHideButtonLocksTheWindowUnderTheCursorInTheTargetBox)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(target); }));
     EXPECT_EQ(WindowText(TargetBox()), std::to_wstring(HandleToLong(target.get())));
 
-    SetCursorPos(1300, 700); // elsewhere: the same window comes back
+    SetCursorPos(FarCorner().x, FarCorner().y); // elsewhere: the same window comes back
     Click(ShowHideButton());
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target) != FALSE; }));
     EXPECT_EQ(WindowText(TargetBox()), std::to_wstring(HandleToLong(target.get())));

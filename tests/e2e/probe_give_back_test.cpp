@@ -10,32 +10,14 @@ namespace {
 constexpr wchar_t kTestWindowClass[] = L"GlimvaneTestWindow";
 constexpr wchar_t kTestWindowCaption[] = L"Test window";
 
-LONG ExStyle(HWND window)
-{
-    return GetWindowLongW(window, GWL_EXSTYLE);
-}
-
 std::wstring Arguments(RECT outer)
 {
     return std::to_wstring(outer.left) + L" " + std::to_wstring(outer.top) + L" " +
            std::to_wstring(outer.right) + L" " + std::to_wstring(outer.bottom);
 }
 
-void Kill(Program& program)
-{
-    TerminateProcess(program.handle(), 1);
-    WaitForSingleObject(program.handle(), 5000);
-}
-
 class GiveBackTest : public HotkeyTest {
   protected:
-    // Locks the window in the target box and presses the hotkey, as a user who points at it.
-    void PressOn(HWND window, WORD key)
-    {
-        SetText(TargetBox(), HandleText(window));
-        PressHotkey(key);
-    }
-
     void HideWithAltX(HWND window)
     {
         PressOn(window, 'X');
@@ -52,10 +34,10 @@ class GiveBackTest : public HotkeyTest {
 TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 {
     TestWindow hidden = MakeTopLevel(kTargetPlace);
-    Program other(L"target_app.exe", Arguments(kOtherPlace));
+    Program other(L"target_app.exe", Arguments(OtherPlace()));
     HWND foreign = other.FindWindowOf(kTestWindowClass, kTestWindowCaption);
     ASSERT_NE(foreign, nullptr);
-    TestWindow shownAgain = MakeTopLevel(kThirdPlace);
+    TestWindow shownAgain = MakeTopLevel(ThirdPlace());
     const LONG foreignStyle = ExStyle(foreign);
 
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
@@ -84,17 +66,12 @@ TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 TEST_F(GiveBackTest, ACrashGivesBackBeforeTheProcessDies)
 {
     TestWindow hidden = MakeTopLevel(kTargetPlace);
-    TestWindow faded = MakeTopLevel(kOtherPlace, WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
+    TestWindow faded = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
     const LONG fadedStyle = ExStyle(faded);
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
     ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(faded));
 
-    // A thread of Glimvane's that jumps nowhere: an access violation nothing handles.
-    HANDLE thread = CreateRemoteThread(glimvane->handle(), nullptr, 0,
-                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(INT_PTR{16}),
-                                       nullptr, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    CloseHandle(thread);
+    ASSERT_TRUE(Crash(*glimvane));
     EXPECT_EQ(glimvane->WaitForExit(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(hidden) != FALSE; }));
     EXPECT_EQ(ExStyle(faded), fadedStyle);

@@ -117,7 +117,7 @@ TEST_F(HotkeyTest, ResizeWithoutASizeAsksForOneOnItsOwnThreadWhileTheWindowStays
 TEST_F(HotkeyTest, ShowHideLocksTheWindowUnderTheCursorAndTogglesItWhereverTheCursorIs)
 {
     TestWindow first = MakeTopLevel(kTargetPlace);
-    TestWindow second = MakeTopLevel(kOtherPlace);
+    TestWindow second = MakeTopLevel(OtherPlace());
     PointAt(TitleBarPoint(first));
     PressHotkey('X');
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(first); }));
@@ -164,7 +164,7 @@ TEST_F(HotkeyTest, TwoQuickShowHidePressesLockOneWindowAndToggleItTwice)
 TEST_F(HotkeyTest, OpacityStepsBy25DownToNoneAndBackUpOnTheLockedWindow)
 {
     TestWindow window = MakeTopLevel(kTargetPlace, WS_OVERLAPPEDWINDOW, WS_EX_ACCEPTFILES);
-    TestWindow other = MakeTopLevel(kOtherPlace);
+    TestWindow other = MakeTopLevel(OtherPlace());
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     PointAt(TitleBarPoint(window));
     PressHotkey(VK_DOWN);
@@ -216,7 +216,7 @@ TEST_F(HotkeyTest, AWindowThatDoesNotAnswerHoldsUpOnlyThePressAimedAtIt)
 {
     StalledWindow stalled(kTargetPlace);
     ASSERT_NE(stalled.get(), nullptr);
-    TestWindow other = MakeTopLevel(kOtherPlace);
+    TestWindow other = MakeTopLevel(OtherPlace());
     TypeSize(L"640", L"480");
     PointAt(TitleBarPoint(stalled.get()));
     PressHotkey('X');
@@ -256,8 +256,8 @@ TEST_F(HotkeyTest, HotkeyMessagesWithForeignIdentifiersAreIgnored)
 TEST_F(HotkeyTest, TheOrderlyEndGivesHiddenAndFadedWindowsBack)
 {
     TestWindow hidden = MakeTopLevel(kTargetPlace);
-    TestWindow tool = MakeTopLevel(kOtherPlace, WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
-    TestWindow layered = MakeTopLevel(kThirdPlace, WS_OVERLAPPEDWINDOW, WS_EX_LAYERED);
+    TestWindow tool = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
+    TestWindow layered = MakeTopLevel(ThirdPlace(), WS_OVERLAPPEDWINDOW, WS_EX_LAYERED);
     SetLayeredWindowAttributes(layered, 0, 200, LWA_ALPHA);
     const LONG hiddenStyle = GetWindowLongW(hidden, GWL_EXSTYLE);
     const LONG toolStyle = GetWindowLongW(tool, GWL_EXSTYLE);

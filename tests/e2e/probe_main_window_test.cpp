@@ -16,11 +16,11 @@ HWND FocusOf(HWND window)
 
 TEST_F(GlimvaneTest, OpensCentredWithItsFixedSizeAndNoTaskbarButton)
 {
-    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1366);
-    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    ASSERT_EQ(GetDpiForWindow(mainWindow), 96u) << "run at 96 dpi";
+    // Centred on the whole screen, the taskbar not taken into account: 523, 304 on 1366 x 768.
     RECT outer = WindowRect(mainWindow);
-    EXPECT_EQ(outer.left, 523);
-    EXPECT_EQ(outer.top, 304);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 319) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 160) / 2);
     EXPECT_EQ(outer.right - outer.left, 319);
     EXPECT_EQ(outer.bottom - outer.top, 160);
     EXPECT_EQ(WindowText(mainWindow), L"Glimvane");
@@ -82,6 +82,7 @@ TEST_F(GlimvaneTest, HasItsNineControlsInPlaceAndInStackingOrder)
 
 TEST_F(GlimvaneTest, FocusStartsInTheWidthBoxAndTabCyclesOverFourControls)
 {
+    ASSERT_EQ(GetForegroundWindow(), mainWindow) << "the keys go to the foreground window";
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(mainWindow) == WidthBox(); }));
     for (HWND next : {HeightBox(), ResizeButton(), ShowHideButton(), WidthBox(), HeightBox()}) {
         PressKeys({VK_TAB});
@@ -97,6 +98,7 @@ TEST_F(GlimvaneTest, FocusStartsInTheWidthBoxAndTabCyclesOverFourControls)
 
 TEST_F(GlimvaneTest, EscapeHidesTheWindowButShiftEscapeDoesNot)
 {
+    ASSERT_EQ(GetForegroundWindow(), mainWindow) << "the keys go to the foreground window";
     PressKeys({VK_SHIFT, VK_ESCAPE});
     PumpMessages(200);
     EXPECT_TRUE(IsWindowVisible(mainWindow));

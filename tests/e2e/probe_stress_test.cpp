@@ -1,7 +1,7 @@
 // Glimvane under a long run of presses, targets that vanish, and boxes full of garbage: it
 // must neither crash nor say anything it would not say anyway, and must lose no step.
 
-#include "tests/e2e/probe.h"
+#include "tests/e2e/probe_targets.h"
 
 namespace {
 bool StillAnswers(HWND window)
@@ -21,12 +21,6 @@ void ExpectNoBoxes(const Program& program)
 {
     EXPECT_TRUE(BoxesOf(program.id(), L"错误").empty());
     EXPECT_TRUE(BoxesOf(program.id(), L"信息：").empty());
-}
-
-POINT CentreOf(HWND window)
-{
-    RECT rect = WindowRect(window);
-    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 } // namespace
 
@@ -81,8 +75,8 @@ TEST_F(GlimvaneTest, TargetsThatVanishAreToleratedQuietly)
     SetText(WidthBox(), L"320");
     SetText(HeightBox(), L"240");
     for (int i = 0; i < 5; ++i) {
-        TestWindow fleeting = MakeTopLevel({700, 100, 1100, 400});
-        SetCursorPos(900, 250);
+        TestWindow fleeting = MakeTopLevel(OtherPlace());
+        SetCursorPos(CentreOf(fleeting).x, CentreOf(fleeting).y);
         LetTheKeyboardStateSettle();
         SendKey(VK_MENU, false);
         SendKey('Z', false);

@@ -2,6 +2,31 @@
 
 #include <iterator>
 
+namespace {
+// How far the right-hand places keep from the screen's right and bottom edges.
+constexpr int kRightMargin = 66;
+constexpr int kBottomMargin = 68;
+} // namespace
+
+RECT OtherPlace()
+{
+    const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
+    return {right - 400, kTargetPlace.top, right, kTargetPlace.bottom};
+}
+
+RECT ThirdPlace()
+{
+    const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
+    const int bottom = GetSystemMetrics(SM_CYSCREEN) - kBottomMargin;
+    return {right - 400, bottom - 300, right, bottom};
+}
+
+POINT FarCorner()
+{
+    return {GetSystemMetrics(SM_CXSCREEN) - kRightMargin / 2,
+            GetSystemMetrics(SM_CYSCREEN) - kBottomMargin};
+}
+
 bool HasClientSize(HWND window, int width, int height)
 {
     RECT client = ClientRect(window);
@@ -72,4 +97,25 @@ std::wstring MessageBoxText(HWND box)
     wchar_t text[256] = {};
     GetDlgItemTextW(box, 0xFFFF, text, static_cast<int>(std::size(text)));
     return text;
+}
+
+LONG ExStyle(HWND window)
+{
+    return GetWindowLongW(window, GWL_EXSTYLE);
+}
+
+void Kill(Program& program)
+{
+    TerminateProcess(program.handle(), 1);
+    WaitForSingleObject(program.handle(), 5000);
+}
+
+bool Crash(Program& program)
+{
+    HANDLE thread = CreateRemoteThread(program.handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(INT_PTR{16}),
+                                       nullptr, 0, nullptr);
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    return true;
 }

@@ -11,10 +11,13 @@ inline constexpr wchar_t kInfoCaption[] = L"信息：";
 inline constexpr wchar_t kErrorCaption[] = L"错误";
 inline constexpr wchar_t kMissingSizeText[] = L"请先填写窗口尺寸";
 inline constexpr UINT kExitCommand = 20001;
-// Clear of Glimvane's own window in the middle of the screen.
+// Away from the middle of the screen, where Glimvane's own window opens: one window at the top
+// left, two on the right whose places follow the screen's size (on 1366 x 768 at x = 900).
 inline constexpr RECT kTargetPlace = {40, 40, 440, 340};
-inline constexpr RECT kOtherPlace = {900, 40, 1300, 340};
-inline constexpr RECT kThirdPlace = {900, 400, 1300, 700};
+RECT OtherPlace(); // top right
+RECT ThirdPlace(); // below it
+// Near the bottom right corner of the screen, clear of all three (and of a taskbar there).
+POINT FarCorner();
 
 bool HasClientSize(HWND window, int width, int height);
 bool HasClientSize(HWND window, RECT client);
@@ -163,8 +166,22 @@ class HotkeyHolder {
     HWND window_ = nullptr;
 };
 
+LONG ExStyle(HWND window);
+// Ends the program at once, as Task Manager does.
+void Kill(Program& program);
+// Crashes the program: a thread of its own that jumps nowhere, an access violation nothing
+// handles.
+bool Crash(Program& program);
+
 class HotkeyTest : public GlimvaneTest {
   protected:
+    // Locks the window in the target box and presses the hotkey, as a user who points at it.
+    void PressOn(HWND window, WORD key)
+    {
+        SetText(TargetBox(), HandleText(window));
+        PressHotkey(key);
+    }
+
     void TypeSize(const wchar_t* width, const wchar_t* height)
     {
         SetText(WidthBox(), width);

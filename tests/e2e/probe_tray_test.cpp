@@ -31,14 +31,26 @@ bool HotkeyIsFree(UINT key)
     return true;
 }
 
+// Windows lets a program take the foreground only when the one in front allows it: for a click
+// on an icon, the notification area lets the icon's program come to the front. The probe does
+// the same for the events it plays.
+void LetComeToTheFront(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    AllowSetForegroundWindow(process);
+}
+
 void PostTrayEvent(HWND window, UINT mouseMessage)
 {
+    LetComeToTheFront(window);
     PostMessageW(window, kTrayMessage, kTrayIconId, mouseMessage);
 }
 
 // Returns once Glimvane has handled the event, unless it opened a menu.
 void SendTrayEvent(HWND window, UINT mouseMessage)
 {
+    LetComeToTheFront(window);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(window, kTrayMessage, kTrayIconId, mouseMessage, SMTO_ABORTIFHUNG, 3000,
                         &result);
@@ -110,6 +122,12 @@ void ClickAt(POINT point)
 bool SameRect(const RECT& a, const RECT& b)
 {
     return EqualRect(&a, &b) != FALSE;
+}
+
+// The middle of the screen, moved by the given offsets.
+POINT ScreenCentre(int dx = 0, int dy = 0)
+{
+    return {GetSystemMetrics(SM_CXSCREEN) / 2 + dx, GetSystemMetrics(SM_CYSCREEN) / 2 + dy};
 }
 
 class TrayTest : public GlimvaneTest {
@@ -222,9 +240,9 @@ TEST_F(TrayTest, ARightClickOpensTheMenuBesideTheCursorAndEscapeDismissesIt)
         bool hidden;
     };
     const Case cases[] = {
-        {WM_RBUTTONUP, {683, 384}, false},
-        {WM_CONTEXTMENU, {700, 420}, false},
-        {WM_RBUTTONUP, {650, 350}, true},
+        {WM_RBUTTONUP, ScreenCentre(), false},
+        {WM_CONTEXTMENU, ScreenCentre(17, 36), false},
+        {WM_RBUTTONUP, ScreenCentre(-33, -34), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << c.message << std::dec
@@ -258,7 +276,7 @@ TEST_F(TrayTest, ARightClickOpensTheMenuBesideTheCursorAndEscapeDismissesIt)
 
 TEST_F(TrayTest, TheExitItemEndsGlimvaneTakesTheIconAwayAndFreesTheHotkeys)
 {
-    SetCursorPos(683, 384);
+    SetCursorPos(ScreenCentre().x, ScreenCentre().y);
     PostTrayEvent(mainWindow, WM_RBUTTONUP);
     ASSERT_NE(OpenMenu(), nullptr);
     PressKeys({VK_DOWN});

@@ -74,10 +74,8 @@ SearchResult Fit(const SimulatedWindow& window, ClientSize outer, ClientSize wan
         ++moves;
         outer = window.accept(asked);
     };
-    Placement first =
-        PlacementForClientSize({0, 0, outer.width, outer.height}, window.client(outer), wanted);
-    move({first.width, first.height});
-    ClientSizeSearch search(wanted);
+    ClientSizeSearch search(wanted, outer, window.client(outer));
+    move(search.FirstMove());
     while (std::optional<ClientSize> next = search.Observe(outer, window.client(outer)))
         move(*next);
     if (!search.Exact() && !(search.Best() == outer)) move(search.Best());
@@ -159,7 +157,7 @@ TEST(ClientSizeSearchTest, EndsExactWhereTheWindowAllowsItAndPromptlyWhereItDoes
          {60, 50},
          {},
          {},
-         6},
+         7},
     };
     for (const Case& c : cases) {
         SearchResult result = Fit(c.window, c.start, c.wanted);
@@ -172,6 +170,80 @@ TEST(ClientSizeSearchTest, EndsExactWhereTheWindowAllowsItAndPromptlyWhereItDoes
         // Pressed again, the window stays where it is.
         SearchResult again = Fit(c.window, result.outer, c.wanted);
         EXPECT_TRUE(again.outer == result.outer) << c.name;
+    }
+}
+
+// Windows that take only some client sizes: one that snaps to character cells or whole items,
+// one that Windows scales for its DPI, one at its limit. Each ends at the nearest size it takes
+// that cuts no direction short, in a few moves, and stays there when pressed again.
+constexpr ClientSize kFrame = {16, 39};
+
+TEST(ClientSizeSearchTest, EndsAtTheNearestSizeThatCutsNothingShort)
+{
+    // Client sizes rounded by `round` to steps of the given cells, the outer size following.
+    auto snapping = [](ClientSize cell, auto round) {
+        return SimulatedWindow{
+            [=](ClientSize asked) {
+                return ClientSize{round(asked.width - kFrame.width, cell.width) + kFrame.width,
+                                  round(asked.height - kFrame.height, cell.height) +
+                                      kFrame.height};
+            },
+            [=](ClientSize outer) {
+                return ClientSize{outer.width - kFrame.width, outer.height - kFrame.height};
+            }};
+    };
+    auto down = [](int size, int cell) { return size / cell * cell; };
+    auto nearest = [](int size, int cell) { return (size + cell / 2) / cell * cell; };
+    // A program that knows nothing of DPI, at the given scale: Windows keeps its sizes in its own
+    // (logical) pixels and rounds each to physical ones.
+    auto scaled = [](int dpi) {
+        return SimulatedWindow{
+            [=](ClientSize asked) {
+                return ClientSize{MulDiv(MulDiv(asked.width, 96, dpi), dpi, 96),
+                                  MulDiv(MulDiv(asked.height, 96, dpi), dpi, 96)};
+            },
+            [=](ClientSize outer) {
+                return ClientSize{
+                    MulDiv(MulDiv(outer.width, 96, dpi) - 8, dpi, 96),
+                    MulDiv(MulDiv(outer.height, 96, dpi) - 26, dpi, 96)};
+            }};
+    };
+    struct Case {
+        const char* name;
+        SimulatedWindow window;
+        ClientSize wanted, client;
+    };
+    const std::vector<Case> cases = {
+        {"terminal cells", snapping({8, 16}, down), {403, 301}, {408, 304}},
+        {"exact on the cells", snapping({8, 16}, down), {400, 288}, {400, 288}},
+        {"one pixel over a wide cell", snapping({10, 20}, down), {401, 221}, {410, 240}},
+        {"growing onto cells", snapping({9, 18}, down), {1000, 700}, {1008, 702}},
+        {"list box items", snapping({1, 13}, down), {250, 100}, {250, 104}},
+        {"rounding to the nearest cell", snapping({8, 16}, nearest), {403, 298}, {408, 304}},
+        {"scaled to 125 %", scaled(120), {402, 301}, {403, 301}},
+        {"scaled to 150 %", scaled(144), {403, 301}, {404, 302}},
+        {"scaled to 150 %, exact", scaled(144), {402, 300}, {402, 300}},
+        {"at its largest",
+         {[](ClientSize asked) {
+              return ClientSize{asked.width > 600 ? 600 : asked.width,
+                                asked.height > 400 ? 400 : asked.height};
+          },
+          [](ClientSize outer) {
+              return ClientSize{outer.width - kFrame.width, outer.height - kFrame.height};
+          }},
+         {1000, 800},
+         {584, 361}},
+    };
+    for (const Case& c : cases) {
+        for (ClientSize start : {ClientSize{800, 600}, ClientSize{240, 200}}) {
+            start = c.window.accept(start);
+            SearchResult result = Fit(c.window, start, c.wanted);
+            EXPECT_LE(result.moves, 7) << c.name;
+            EXPECT_EQ(result.client.width, c.client.width) << c.name << " from " << start.width;
+            EXPECT_EQ(result.client.height, c.client.height) << c.name << " from " << start.width;
+            SearchResult again = Fit(c.window, result.outer, c.wanted);
+            EXPECT_TRUE(again.outer == result.outer) << c.name;
+        }
     }
 }
 
@@ -199,12 +271,6 @@ TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
         {"menu bar",
          [] {
              return Subject{{}, MakeTopLevel(kOuter, WS_OVERLAPPEDWINDOW, 0, nullptr, true)};
-         }},
-        {"maximised",
-         [] {
-             Subject s{{}, MakeTopLevel(kOuter)};
-             ShowWindow(s.window, SW_MAXIMIZE);
-             return s;
          }},
         {"child",
          [] {
@@ -237,6 +303,28 @@ TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
         EXPECT_EQ(client.bottom, 480) << c.name;
         EXPECT_EQ(Corner(target), corner) << c.name;
     }
+}
+
+// A maximised window would keep filling the screen, still maximised, at whatever size it is
+// given: it is restored, without being activated, and sized at its normal place.
+TEST(SetClientSizeTest, RestoresAMaximisedWindowAndSizesItWhereItsNormalPlaceIs)
+{
+    TestWindow window = MakeTopLevel(kOuter);
+    ShowWindow(window, SW_MAXIMIZE);
+    TestWindow other = MakeTopLevel({600, 300, 800, 500}, WS_OVERLAPPEDWINDOW);
+    SetForegroundWindow(other);
+    PumpMessages(20);
+    ASSERT_TRUE(IsZoomed(window));
+    HWND foreground = GetForegroundWindow();
+
+    EXPECT_TRUE(SetClientSize(window, 640, 480));
+    PumpMessages(20);
+
+    EXPECT_FALSE(IsZoomed(window));
+    EXPECT_EQ(ClientRect(window).right, 640);
+    EXPECT_EQ(ClientRect(window).bottom, 480);
+    EXPECT_EQ(Corner(window), std::make_pair(kOuter.left, kOuter.top));
+    EXPECT_EQ(GetForegroundWindow(), foreground);
 }
 
 TEST(SetClientSizeTest, ZeroClientLeavesTheFrameOnly)

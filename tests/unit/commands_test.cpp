@@ -1,4 +1,5 @@
 #include "winops/commands.h"
+#include "winops/cursor.h"
 #include "winops/primitives.h"
 
 #include "tests/common/test_windows.h"
@@ -179,6 +180,46 @@ TEST_F(CommandsTest, ShowHideLocksWindowUnderCursorThenShowsItAgain)
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_TRUE(IsWindowVisible(elsewhere));
     EXPECT_EQ(boxes.target, HandleText(window));
+}
+
+// Fails as GetCursorPos does while another desktop (the lock screen, an elevation prompt) has
+// the input.
+BOOL WINAPI NoCursorPosition(POINT*)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+TEST_F(CommandsTest, NoCommandActsWhileTheCursorPositionCannotBeRead)
+{
+    // Where an unread position would point.
+    TestWindow atOrigin = MakeUncovered({0, 0, 400, 300});
+    ASSERT_EQ(WindowFromPoint({0, 0}), atOrigin.get());
+    const RECT before = WindowRect(atOrigin);
+    boxes.width = L"640";
+    boxes.height = L"480";
+    SetOpacityLevel(200);
+
+    SetCursorPositionSource(NoCursorPosition);
+    void (*const commands[])() = {ResizeCommand, ShowHideCommand, OpacityUpCommand,
+                                  OpacityDownCommand};
+    for (auto command : commands) {
+        RunCommand(command);
+        EXPECT_EQ(OpacityLevel(), 200);
+    }
+    SetCursorPositionSource(nullptr);
+
+    const RECT after = WindowRect(atOrigin);
+    EXPECT_TRUE(EqualRect(&after, &before));
+    EXPECT_TRUE(IsWindowVisible(atOrigin));
+    EXPECT_FALSE(GetWindowLongPtrW(atOrigin, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_EQ(boxes.target, L"") << "nothing locked";
+
+    // Once the position can be read again, a press locks the window under the cursor as ever.
+    PointAt(window);
+    RunCommand(ShowHideCommand);
+    EXPECT_EQ(boxes.target, HandleText(window));
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 TEST_F(CommandsTest, OpacityDownFadesLockedWindow)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -25,7 +26,32 @@ HWND WindowUnderCursorAt(POINT point)
 {
     SetCursorPos(point.x, point.y);
     PumpMessages(10);
-    return WindowUnderCursor();
+    std::optional<HWND> found = WindowUnderCursor();
+    EXPECT_TRUE(found.has_value()) << "the cursor's position was not read";
+    return found.value_or(nullptr);
+}
+
+// Stand-ins for GetCursorPos: one that reports a fixed point wherever the pointer is, and one
+// that fails as it does while another desktop (the lock screen, an elevation prompt) has the
+// input, leaving the point as it was.
+POINT reportedPosition = {};
+BOOL WINAPI ReportedPosition(POINT* point)
+{
+    *point = reportedPosition;
+    return TRUE;
+}
+BOOL WINAPI NoPosition(POINT*)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+std::optional<HWND> WindowUnderCursorFrom(CursorPositionFunction source)
+{
+    SetCursorPositionSource(source);
+    std::optional<HWND> found = WindowUnderCursor();
+    SetCursorPositionSource(nullptr);
+    return found;
 }
 
 TEST(WindowUnderCursorTest, ControlInsideWindow)
@@ -34,6 +60,22 @@ TEST(WindowUnderCursorTest, ControlInsideWindow)
     HWND button = MakeChild(window, L"BUTTON", {20, 20, 120, 50});
 
     EXPECT_EQ(WindowUnderCursorAt(Centre(button)), button);
+}
+
+TEST(WindowUnderCursorTest, NoWindowAtAllWhileTheCursorPositionCannotBeRead)
+{
+    // A window at the screen's origin, where an unread position would point.
+    TestWindow atOrigin = MakeTopLevel({0, 0, 400, 300}, WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST);
+    HWND button = MakeChild(atOrigin, L"BUTTON", {20, 20, 120, 50});
+    ASSERT_EQ(WindowFromPoint({0, 0}), atOrigin.get());
+    SetCursorPos(Centre(button).x, Centre(button).y);
+    PumpMessages(10);
+
+    reportedPosition = {1, 1};
+    EXPECT_EQ(WindowUnderCursorFrom(ReportedPosition), std::optional<HWND>(atOrigin.get()));
+    EXPECT_FALSE(WindowUnderCursorFrom(NoPosition).has_value());
+    // The pointer itself is still read by default.
+    EXPECT_EQ(WindowUnderCursor(), std::optional<HWND>(button));
 }
 
 TEST(WindowUnderCursorTest, TitleBarGivesTopLevelWindow)

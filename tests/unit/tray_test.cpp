@@ -8,6 +8,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -142,6 +143,36 @@ TEST_F(TrayIconTest, RemovingAnotherWindowsIconLeavesThisOne)
     RemoveTrayIcon(other);
     EXPECT_TRUE(HasTrayIcon(window));
     EXPECT_FALSE(HasTrayIcon(other));
+}
+
+// What a window's message filter was told to let through, in place of the system's filter.
+struct FilterChange {
+    HWND window;
+    UINT message;
+    DWORD action;
+};
+std::vector<FilterChange> filterChanges;
+
+BOOL WINAPI RecordFilterChange(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT)
+{
+    filterChanges.push_back({window, message, action});
+    return TRUE;
+}
+
+TEST_F(TrayIconTest, ARestartedExplorerReachesTheWindowAlsoWhenGlimvaneRunsElevated)
+{
+    filterChanges.clear();
+    SetChangeMessageFilter(RecordFilterChange);
+    PutUpTrayIcon(window);
+    SetChangeMessageFilter(nullptr);
+
+    EXPECT_TRUE(HasTrayIcon(window));
+    ASSERT_NE(TaskbarCreatedMessage(), 0u);
+    const bool allowed = std::any_of(filterChanges.begin(), filterChanges.end(), [&](auto change) {
+        return change.window == window.get() && change.message == TaskbarCreatedMessage() &&
+               change.action == MSGFLT_ALLOW;
+    });
+    EXPECT_TRUE(allowed) << filterChanges.size() << " changes of the filter";
 }
 
 TEST_F(TrayIconTest, TheMainWindowTakesItsIconAlongWhenItGoes)
