@@ -10,6 +10,11 @@ glimvane_install_deps
 "$GLIMVANE_ROOT/scripts/check_msvc.sh"
 glimvane_build
 glimvane_build_32bit
+# The release rebuilt from a copy of the sources in another folder: both exes must be the very
+# bytes just built; its SHA256SUMS and manifests are read back.
+"$GLIMVANE_ROOT/scripts/release.sh" --tested
+# The workflows, as GitHub would read them.
+"$GLIMVANE_ROOT/scripts/lint_workflows.sh"
 trap glimvane_stop EXIT
 glimvane_start_display
 glimvane_start_wine with-scaled

@@ -1,9 +1,10 @@
 // A short tour of Glimvane for a machine without a display of its own: starts glimvane.exe,
 // uses its hotkeys and its tray menu on a window of this program as a person would, and says
-// what happened. Given --frames, it stops at each picture of the tour with a line
-// "@frame X Y caption" (X, Y: where the pointer is; "@still" instead of "@frame" for the one
-// picture that stands for the whole tour) and goes on once a line comes back on its standard
-// input: scripts/record_demo.sh takes a screenshot in between.
+// what happened, ending on the result: Glimvane gone, the window as its own program left it.
+// Given --frames, it stops at each picture of the tour with a line "@frame X Y caption" (X, Y:
+// where the pointer is; "@still" instead of "@frame" for the one picture that stands for the
+// whole tour) and goes on once a line comes back on its standard input: scripts/record_demo.sh
+// takes a screenshot in between.
 
 #include "tests/common/program.h"
 #include "tests/common/test_windows.h"
@@ -23,10 +24,10 @@ constexpr int kHeight = 300;
 constexpr POINT kAway = {700, 150}; // on the bare desktop
 
 bool framesWanted = false;
-HANDLE answered = nullptr; // set each time the recorder has taken its screenshot
-HANDLE gone = nullptr;     // set once the recorder has gone: the tour goes on without it
-HWND glimvaneWindow = nullptr;
-bool hidden = false; // whether Glimvane's window was out of view in any picture
+HANDLE answered = nullptr;     // set each time the recorder has taken its screenshot
+HANDLE gone = nullptr;         // set once the recorder has gone: the tour goes on without it
+HWND glimvaneWindow = nullptr; // none once Glimvane has ended
+bool hidden = false; // whether Glimvane's window was out of view in any picture while it ran
 
 void Say(const char* format, auto... values)
 {
@@ -59,12 +60,12 @@ bool InFullView(HWND window)
     return true;
 }
 
-// One picture of the tour, always with Glimvane's own window in full view. The windows keep
-// painting while the recorder takes it.
+// One picture of the tour, with Glimvane's own window in full view while it runs. The windows
+// keep painting while the recorder takes it.
 void Frame(const char* caption, bool still = false)
 {
     PumpMessages(700); // Wine puts a change on the X screen a little after making it
-    if (!InFullView(glimvaneWindow)) {
+    if (glimvaneWindow != nullptr && !InFullView(glimvaneWindow)) {
         Say("Glimvane's window is hidden or covered here.");
         hidden = true;
     }
@@ -248,16 +249,19 @@ int main(int argc, char** argv)
         Say("Glimvane's tray menu did not open.");
         return 1;
     }
-    Say("A right click on Glimvane's tray icon opens its menu.");
-    Frame("A right click on the tray icon opens Glimvane's menu");
     PressKeys({VK_DOWN});
-    Frame("退出 (Exit) ends Glimvane; the window gets its own look back");
+    Say("A right click on Glimvane's tray icon opens its menu.");
+    Frame("A right click on the tray icon opens Glimvane's menu: 退出 (Exit) ends it");
 
+    // The last picture is the result: Glimvane gone, the window as its own program left it.
     PressKeys({VK_RETURN});
     DWORD code = glimvane.WaitForExit();
-    Say("Chose 退出 (Exit) in the tray menu: Glimvane ended with exit code %lu, and the window it "
-        "had faded is %s.",
-        code,
-        (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYERED) ? "still layered" : "as it was");
-    return code == 0 && !hidden ? 0 : 1;
+    glimvaneWindow = nullptr;
+    bool ended = !IsWindow(main);
+    bool layered = (GetWindowLongW(target, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    Say("Chose 退出 (Exit) in the tray menu: Glimvane ended with exit code %lu, its window is %s, "
+        "and the window it had faded is %s.",
+        code, ended ? "gone" : "still there", layered ? "still layered" : "as it was");
+    Frame("Glimvane has ended: the window has its own look back");
+    return code == 0 && ended && !layered && !hidden ? 0 : 1;
 }
