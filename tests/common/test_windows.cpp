@@ -207,3 +207,28 @@ void PressKeys(std::initializer_list<WORD> keys)
         PumpMessages(kKeyPace);
     }
 }
+
+void LetTheKeyboardStateSettle()
+{
+    PumpMessages(100);
+}
+
+void PressHotkey(WORD key)
+{
+    LetTheKeyboardStateSettle();
+    PressKeys({VK_MENU, key});
+}
+
+void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace)
+{
+    LetTheKeyboardStateSettle();
+    SendKey(VK_MENU, false);
+    Sleep(pace);
+    for (WORD key : keys) {
+        SendKey(key, false);
+        Sleep(pace);
+        SendKey(key, true);
+        Sleep(pace);
+    }
+    SendKey(VK_MENU, true);
+}

@@ -75,3 +75,15 @@ void SendKey(WORD key, bool up);
 // Keys as the user would press them, one after the other, 20 ms apart (Wine drops keys sent
 // faster in bursts). Modifiers are pressed first and released last.
 void PressKeys(std::initializer_list<WORD> keys);
+
+// Moving the pointer into another window, or the keyboard to another window, makes X report
+// the keyboard's state again, and Wine then releases every modifier that X does not see held,
+// an Alt pressed through SendInput included. The report must be handled before the next hotkey
+// goes in, or that press loses its Alt and types a letter into whatever has the keyboard.
+void LetTheKeyboardStateSettle();
+// Alt with the key, after the keyboard state has settled.
+void PressHotkey(WORD key);
+// Alt held down over a run of presses, as a user does who sweeps the opacity; `pace` lies
+// between any two key events. No message is handled meanwhile, so none of the caller's windows
+// can vanish from under the pointer, and take the held Alt with it, before all keys are in.
+void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace);

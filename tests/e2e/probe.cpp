@@ -25,31 +25,6 @@ std::wstring HandleText(HWND window)
     return std::to_wstring(static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(window)));
 }
 
-void LetTheKeyboardStateSettle()
-{
-    PumpMessages(100);
-}
-
-void PressHotkey(WORD key)
-{
-    LetTheKeyboardStateSettle();
-    PressKeys({VK_MENU, key});
-}
-
-void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace)
-{
-    LetTheKeyboardStateSettle();
-    SendKey(VK_MENU, false);
-    Sleep(pace);
-    for (WORD key : keys) {
-        SendKey(key, false);
-        Sleep(pace);
-        SendKey(key, true);
-        Sleep(pace);
-    }
-    SendKey(VK_MENU, true);
-}
-
 void GlimvaneTest::SetUp()
 {
     Start();

@@ -1,0 +1,192 @@
+// The invariants: after each end of Glimvane what that end must have given back, and at the end
+// of the run everything, window by window.
+
+#include "tests/soak/soak.h"
+
+#include "tests/common/test_windows.h"
+#include "tests/soak/soak_text.h"
+#include "tests/soak/window_checks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+// An end is prompt within about 2 s; a loaded machine gets a little more. The sulky window
+// hangs for longer than that inside a message (Op::Arm), so an end that waits for it shows.
+constexpr DWORD kEndLimit = 3000;
+// Beyond those Glimvane has at its start: presses waiting on hung windows, boxes asking for a
+// size while they are open.
+constexpr int kMostExtraThreads = 24;
+constexpr SIZE_T kMostExtraMemory = SIZE_T{48} << 20;
+constexpr DWORD kAwakeWait = 8000;
+// Long enough for queued shows to be carried out by windows that answer.
+constexpr DWORD kSettleTime = 300;
+
+const char* EndName(Op how)
+{
+    return how == Op::End    ? "the end from its tray menu"
+           : how == Op::Kill ? "the kill"
+                             : "the crash";
+}
+} // namespace
+
+void Soak::CheckEnding(Op how, const Ending& ending)
+{
+    if (!ending.gone) {
+        Break("glimvane", "end-prompt",
+              std::string(EndName(how)) + " left the process running after 20 s");
+        return;
+    }
+    if (how == Op::Kill) return;
+    counts_.slowestEnd = std::max(counts_.slowestEnd, ending.milliseconds);
+    if (ending.milliseconds > kEndLimit)
+        Break("glimvane", "end-prompt",
+              std::string(EndName(how)) + " took " + std::to_string(ending.milliseconds) + " ms");
+    DWORD expected = how == Op::End ? 0 : static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION);
+    if (ending.code != expected) {
+        char detail[96];
+        snprintf(detail, sizeof detail, "%s gave exit code 0x%08lX, not 0x%08lX", EndName(how),
+                 static_cast<unsigned long>(ending.code), static_cast<unsigned long>(expected));
+        Break("glimvane", "exit-code", detail);
+    }
+}
+
+void Soak::CheckThreadsAndMemory()
+{
+    int extraThreads = glimvane_.peakThreads() - glimvane_.threadsAtStart();
+    SIZE_T extraMemory = glimvane_.peakMemory() > glimvane_.memoryAtStart()
+                             ? glimvane_.peakMemory() - glimvane_.memoryAtStart()
+                             : 0;
+    counts_.mostExtraThreads = std::max(counts_.mostExtraThreads, extraThreads);
+    counts_.mostExtraMemory = std::max(counts_.mostExtraMemory, extraMemory);
+    if (extraThreads > kMostExtraThreads)
+        Break("glimvane", "threads",
+              std::to_string(glimvane_.peakThreads()) + " threads, " +
+                  std::to_string(glimvane_.threadsAtStart()) + " at its start");
+    if (extraMemory > kMostExtraMemory)
+        Break("glimvane", "memory",
+              std::to_string(glimvane_.peakMemory() >> 10) + " KiB private, " +
+                  std::to_string(glimvane_.memoryAtStart() >> 10) + " KiB at its start");
+}
+
+void Soak::CheckAfterEnd(DWORD endedProcess, const std::vector<uint32_t>& hangsBefore,
+                         const std::vector<bool>& busyBefore)
+{
+    // A window that hung around the end gets its show once it answers: wait for that.
+    zoo_.WaitUntilAwake(kAwakeWait);
+    PumpMessages(kSettleTime);
+    for (int kind = 0; kind < zoo::kKindCount; ++kind) {
+        bool disturbed = busyBefore[kind] || zoo_.record(kind).hangs != hangsBefore[kind];
+        for (int slot = 0; slot < zoo::kMaxWindows; ++slot)
+            CheckWindow(kind, slot, Scope::AfterEnd, endedProcess, disturbed);
+    }
+}
+
+void Soak::CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess, bool disturbed)
+{
+    const wchar_t* name = zoo::kKinds[kind].windows[slot];
+    if (name == nullptr) return;
+    const std::string where = Narrow(name);
+    const zoo::Record& record = zoo_.record(kind);
+    const zoo::WindowRecord& own = record.windows[slot];
+    // The window and its record, read while its program did nothing.
+    HWND window = nullptr;
+    bool visible = false, ownHidden = false, consistent = false;
+    DWORD exStyle = 0, ownExStyle = 0, ownHideTick = 0;
+    for (int attempt = 0; attempt < 10 && !consistent; ++attempt) {
+        uint32_t changes = record.changes;
+        window = zoo::ToHandle(own.handle);
+        if (window == nullptr || !IsWindow(window)) return;
+        visible = (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+        exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+        ownHidden = own.ownHidden != 0;
+        ownHideTick = own.ownHideTick;
+        ownExStyle = own.exStyle;
+        consistent = record.changes == changes;
+        if (!consistent) PumpMessages(20);
+    }
+    if (!consistent) return;
+    ++counts_.windowsChecked;
+    auto check = [&](const char* invariant, bool holds, const std::string& detail) {
+        Verdict(window, where, invariant, holds, detail);
+    };
+
+    check("visible", visible || ownHidden, "hidden, yet its own program did not hide it");
+    check("own-hide", !visible || !ownHidden,
+          "shown, yet its own program hid it last (" + Seconds(GetTickCount() - ownHideTick) +
+              " ago) and no Alt+X showed it since");
+    if (scope == Scope::AfterEnd && disturbed) return;
+
+    std::string marks = GlimvaneMarks(window);
+    if (scope == Scope::AfterEnd) {
+        check("marks", marks.empty() || MarkingProcess(window) != endedProcess,
+              "the ended run's marks left: " + marks);
+        // What an earlier, killed run changed is the next start's to give back.
+        if (!marks.empty()) return;
+    } else {
+        check("marks", marks.empty(), "Glimvane's marks left: " + marks);
+    }
+    std::string styleDifference = ExStyleDifference(ownExStyle, exStyle);
+    check("ex-style", styleDifference.empty(),
+          "extended style differs from its own: " + styleDifference);
+    std::string layeredDifference = LayeredDifference(window, own);
+    check("layered", layeredDifference.empty(), layeredDifference);
+    if (kind == zoo::IndexOf(L"perpixel") && slot == 0) {
+        bool draws = StillDraws(kind);
+        check("per-pixel", draws,
+              "UpdateLayeredWindow fails (error " + std::to_string(record.lastRedrawError) + ")");
+    }
+    RECT client = ClientRect(window);
+    check("client-area",
+          IsIconic(window) || (client.right > 0 && client.bottom > 0) ||
+              oddSizeAsked_.count(zoo::ToBits(window)) != 0,
+          "no client area (" + std::to_string(client.right) + " x " +
+              std::to_string(client.bottom) + "), yet no size without one was asked");
+}
+
+// A window's invariant is reported when it breaks, not again at every check while it stays
+// broken.
+void Soak::Verdict(HWND window, const std::string& where, const char* invariant, bool holds,
+                   const std::string& detail)
+{
+    auto key = std::make_pair(zoo::ToBits(window), std::string(invariant));
+    if (holds) {
+        brokenNow_.erase(key);
+    } else if (brokenNow_.insert(key).second) {
+        Break(where, invariant, detail);
+    }
+}
+
+// Whether the per-pixel window's program can still draw it.
+bool Soak::StillDraws(int kind)
+{
+    const zoo::Record& record = zoo_.record(kind);
+    uint32_t before = record.redraws;
+    zoo_.Post(kind, zoo::kRedraw);
+    WaitUntil([&] { return record.redraws != before; }, 2000);
+    return record.lastRedrawError == 0;
+}
+
+void Soak::Finish()
+{
+    Remember("final: the zoo frozen, Glimvane ended, started and ended again");
+    for (int kind = 0; kind < zoo::kKindCount; ++kind)
+        zoo_.Post(kind, zoo::kFreeze);
+    WaitUntil(
+        [&] {
+            for (int kind = 0; kind < zoo::kKindCount; ++kind)
+                if (zoo_.Window(kind, 0) == nullptr) return false;
+            return !zoo_.AnyBusy();
+        },
+        kAwakeWait);
+    End(Op::End);
+    Start();
+    PumpMessages(kSettleTime);
+    End(Op::End);
+    zoo_.WaitUntilAwake(kAwakeWait);
+    PumpMessages(kSettleTime);
+    for (int kind = 0; kind < zoo::kKindCount; ++kind)
+        for (int slot = 0; slot < zoo::kMaxWindows; ++slot)
+            CheckWindow(kind, slot, Scope::Final);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// What the soak and its zoo share: the kinds of window the zoo plays, the commands a zoo
+// process takes, and the record each zoo process keeps of what its own program did to its
+// windows. The record lives in memory shared with the soak, so it can be read while the zoo's
+// thread hangs, and it is kept by the zoo itself because only the zoo's thread sees its own acts
+// and other programs' shows and hides in the order they really happened.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace zoo {
+
+// One zoo process plays one kind; the window names below are those of its windows, the first
+// being its main window, the one its program hides, moves and restyles.
+struct Kind {
+    const wchar_t* name;
+    RECT home; // the main window's outer rectangle as its program places it
+    const wchar_t* windows[4];
+};
+
+// Kept clear of Glimvane's own window in the middle of a 1366 x 768 screen; the strip from
+// y = 482 to 497 is bare desktop.
+inline constexpr Kind kKinds[] = {
+    {L"plain", {10, 10, 330, 230}, {L"plain"}},
+    {L"cells", {350, 10, 670, 230}, {L"cells"}},
+    {L"form", {690, 10, 1030, 250}, {L"form", L"form.edit", L"form.button", L"form.list"}},
+    {L"perpixel", {1050, 10, 1350, 230}, {L"perpixel"}},
+    {L"colourkey", {10, 250, 250, 480}, {L"colourkey"}},
+    {L"translucent", {260, 250, 500, 480}, {L"translucent"}},
+    {L"toolwin", {860, 270, 1100, 480}, {L"toolwin"}},
+    {L"tray", {1110, 250, 1350, 480}, {L"tray"}},
+    {L"sulky", {10, 500, 250, 700}, {L"sulky"}},
+    {L"owner", {270, 500, 510, 700}, {L"owner", L"owner.popup"}},
+    {L"maximised", {880, 520, 1080, 680}, {L"maximised"}},
+    {L"minimised", {560, 640, 840, 740}, {L"minimised"}},
+    {L"phoenix", {1110, 500, 1350, 700}, {L"phoenix"}},
+};
+inline constexpr int kKindCount = static_cast<int>(std::size(kKinds));
+
+constexpr int IndexOf(const wchar_t* name)
+{
+    for (int i = 0; i < kKindCount; ++i) {
+        int c = 0;
+        while (name[c] != 0 && name[c] == kKinds[i].name[c])
+            ++c;
+        if (name[c] == 0 && kKinds[i].name[c] == 0) return i;
+    }
+    return -1;
+}
+inline constexpr int kMaxWindows = 4;
+inline constexpr RECT kPopupHome = {540, 500, 840, 620};
+// Where the maximised kind lies when maximised: its program's own limits.
+inline constexpr RECT kMaximisedPlace = {860, 500, 1100, 710};
+
+// Commands, posted to the zoo's control window so that the soak never waits for a zoo.
+enum Command : UINT {
+    kHang = WM_APP + 1, // wParam: milliseconds the thread sleeps in the handler
+    kVanish,            // wParam: milliseconds before the windows are made again
+    kOwnToggle,         // its program hides its main window (to its tray), or shows it again
+    kOwnExStyle,        // wParam: the extended-style bit its program flips on its main window
+    kGoHome,            // its program puts its windows back where it placed them
+    kArm,               // wParam: how many of the next WM_SHOWWINDOW / WM_STYLECHANGING hang;
+                        // lParam: for how many milliseconds each
+    kRedraw,            // the per-pixel window draws itself now
+    kFreeze,            // stop every timer of its own, come back if gone, hang no more
+};
+
+struct WindowRecord {
+    std::atomic<uint32_t> handle{0};  // its 32 significant bits; 0 while it has none
+    std::atomic<uint32_t> exStyle{0}; // the extended style its program gave it
+    std::atomic<uint32_t> layered{0}; // the LWA_ flags its program set; 0 for none
+    std::atomic<uint32_t> colourKey{0};
+    std::atomic<uint32_t> alpha{0};
+    // Its program hid it last: since then no one showed it but without activating it, as a
+    // give-back shows a window (the user's Alt+X activates the window it shows).
+    std::atomic<uint32_t> ownHidden{0};
+    std::atomic<uint32_t> ownHideTick{0}; // GetTickCount() when its program last hid it
+};
+
+struct Record {
+    std::atomic<uint32_t> ready{0};
+    std::atomic<uint32_t> control{0}; // the message-only window that takes the commands
+    // Bumped by every act of its program and every show or hide of its windows, so that a reader
+    // can tell whether what it read in two steps belongs together.
+    std::atomic<uint32_t> changes{0};
+    std::atomic<uint32_t> busy{0};  // its thread hangs now
+    std::atomic<uint32_t> hangs{0}; // hangs begun, in a handler or inside a message
+    std::atomic<uint32_t> armed{0}; // hangs still to come inside messages
+    std::atomic<uint32_t> redraws{0};
+    std::atomic<uint32_t> redrawFailures{0};
+    std::atomic<uint32_t> lastRedrawError{0}; // 0 when the last UpdateLayeredWindow succeeded
+    WindowRecord windows[kMaxWindows];
+};
+
+inline std::wstring RecordName(DWORD processId)
+{
+    return L"GlimvaneSoakZoo." + std::to_wstring(processId);
+}
+
+inline HWND ToHandle(uint32_t bits)
+{
+    return reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<int32_t>(bits)));
+}
+
+inline uint32_t ToBits(HWND window)
+{
+    return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
+}
+
+} // namespace zoo
