@@ -10,8 +10,8 @@
 namespace {
 constexpr wchar_t kShapeClass[] = L"GlimvaneProbeShapeShifter";
 constexpr int kFlipFrame = 40; // what the flipping frame adds on the left
-// The Part's move, up to four corrections and one move back to the closest size seen.
-constexpr int kMostMovesPerPress = 6;
+// The first move, corrections and one move back to the best size seen, at the very most.
+constexpr int kMostMovesPerPress = 7;
 
 // How a window's frame and size depend on its size.
 struct Rules {
