@@ -73,7 +73,9 @@ void Soak::CheckThreadsAndMemory()
 void Soak::CheckAfterEnd(DWORD endedProcess, const std::vector<uint32_t>& hangsBefore,
                          const std::vector<bool>& busyBefore)
 {
-    // A window that hung around the end gets its show once it answers: wait for that.
+    // A window that hung around the end gets its show once it answers: wait for that. A show
+    // queued by the end may itself make a window hang first: give it the time to start.
+    PumpMessages(kSettleTime);
     zoo_.WaitUntilAwake(kAwakeWait);
     PumpMessages(kSettleTime);
     for (int kind = 0; kind < zoo::kKindCount; ++kind) {
