@@ -50,13 +50,15 @@ bool SetClientSize(HWND target, int clientWidth, int clientHeight)
     // The frame may have changed with the size (a menu bar wrapping, scroll bars coming or
     // going), or the window may take only some sizes: correct the outer size by what the client
     // area missed, always from the same corner.
-    while (GetWindowRect(target, &window) && GetClientRect(target, &client)) {
+    // A window that its program minimises meanwhile shows no client area to go by: leave it.
+    while (!IsIconic(target) && GetWindowRect(target, &window) && GetClientRect(target, &client)) {
         std::optional<ClientSize> next =
             search.Observe(OuterSize(window), {client.right, client.bottom});
         if (!next) break;
         moveTo(*next);
     }
-    if (!search.Exact() && GetWindowRect(target, &window) && !(search.Best() == OuterSize(window)))
+    if (!search.Exact() && !IsIconic(target) && GetWindowRect(target, &window) &&
+        !(search.Best() == OuterSize(window)))
         moveTo(search.Best());
     return true;
 }
