@@ -82,8 +82,11 @@ bool ToggleVisibility(HWND target)
         return true;
     }
     MarkHidden(window);
-    ShowWindow(window, SW_HIDE);
-    HideDone(window);
+    // Hidden meanwhile by its own program, the window is not Glimvane's to show again.
+    if (ShowWindow(window, SW_HIDE))
+        HideDone(window);
+    else
+        ClearHiddenMark(window);
     return false;
 }
 

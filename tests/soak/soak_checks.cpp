@@ -114,11 +114,13 @@ void Soak::CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess, bool
         Verdict(window, where, invariant, holds, detail);
     };
 
+    // A window that hung around the end may still be hanging, its show queued behind the hang:
+    // the final check, with the zoo at rest, sees it.
+    if (scope == Scope::AfterEnd && disturbed) return;
     check("visible", visible || ownHidden, "hidden, yet its own program did not hide it");
     check("own-hide", !visible || !ownHidden,
           "shown, yet its own program hid it last (" + Seconds(GetTickCount() - ownHideTick) +
               " ago) and no Alt+X showed it since");
-    if (scope == Scope::AfterEnd && disturbed) return;
 
     std::string marks = GlimvaneMarks(window);
     if (scope == Scope::AfterEnd) {
