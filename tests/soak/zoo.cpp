@@ -4,6 +4,7 @@
 // and on the soak's commands. Argument: the kind's name (zoo::kKinds). What its program did is
 // kept in the shared record (zoo_record.h) for the soak's checks.
 
+#include "tests/common/test_windows.h"
 #include "tests/soak/zoo_record.h"
 
 #include <shellapi.h>
@@ -430,18 +431,6 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-ATOM Register(const wchar_t* name, WNDPROC procedure)
-{
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = name;
-    return RegisterClassExW(&windowClass);
-}
-
 zoo::Record* ShareRecord()
 {
     HANDLE mapping =
@@ -474,8 +463,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     home = kind->home;
     record = ShareRecord();
     if (record == nullptr) return 3;
-    Register(kZooClass, WatchProc);
-    Register(kControlClass, ControlProc);
+    RegisterWindowClass(kZooClass, WatchProc);
+    RegisterWindowClass(kControlClass, ControlProc);
     control = CreateWindowExW(0, kControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     MakeWindows();
