@@ -219,7 +219,8 @@ void PressHotkey(WORD key)
     PressKeys({VK_MENU, key});
 }
 
-void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace)
+void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace,
+                      const std::function<void()>& afterEachPress)
 {
     LetTheKeyboardStateSettle();
     SendKey(VK_MENU, false);
@@ -228,6 +229,7 @@ void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace)
         SendKey(key, false);
         Sleep(pace);
         SendKey(key, true);
+        if (afterEachPress) afterEachPress();
         Sleep(pace);
     }
     SendKey(VK_MENU, true);

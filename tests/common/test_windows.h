@@ -86,4 +86,6 @@ void PressHotkey(WORD key);
 // Alt held down over a run of presses, as a user does who sweeps the opacity; `pace` lies
 // between any two key events. No message is handled meanwhile, so none of the caller's windows
 // can vanish from under the pointer, and take the held Alt with it, before all keys are in.
-void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace);
+// `afterEachPress`, if any, runs after each key's release.
+void PressWithAltHeld(const std::vector<WORD>& keys, DWORD pace,
+                      const std::function<void()>& afterEachPress = {});

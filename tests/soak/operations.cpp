@@ -263,7 +263,9 @@ Operation Generator::ZooEvent(Op op)
 {
     Operation o;
     o.op = op;
-    o.zoo = rng_.Between(0, zoo::kKindCount - 1);
+    // Half of them aim at the window last pointed at, which the hotkeys most likely locked: its
+    // own program then acts on a window that Glimvane changed.
+    o.zoo = rng_.Between(0, 1) ? lastPointed_ : rng_.Between(0, zoo::kKindCount - 1);
     switch (op) {
     case Op::Hang:
         o.a = rng_.Between(200, 2200);
@@ -293,6 +295,7 @@ Operation Generator::Point()
     Operation o;
     o.op = Op::Point;
     o.zoo = rng_.Between(0, zoo::kKindCount - 1);
+    lastPointed_ = o.zoo;
     int windows = 0;
     while (windows < zoo::kMaxWindows && zoo::kKinds[o.zoo].windows[windows] != nullptr)
         ++windows;

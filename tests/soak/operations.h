@@ -80,4 +80,5 @@ class Generator {
 
     Rng rng_;
     bool running_ = true; // Glimvane runs when the operations begin
+    int lastPointed_ = 0; // the zoo of the last Op::Point
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 namespace {
@@ -150,16 +151,22 @@ void Soak::PointAt(const Operation& o)
 void Soak::Press(WORD key, int presses, int pace)
 {
     if (!glimvaneRuns_) return;
-    if (key == 'Z' && !sizesSane_) NoteSizeAsked();
+    // Which window Alt+Z finds is only known to be one of those under the pointer from just
+    // before the press to just after it: windows come and go meanwhile.
+    bool oddSize = key == 'Z' && !sizesSane_;
+    if (oddSize) NoteSizeAsked();
     if (presses == 1) {
         PressHotkey(key);
         ++counts_.presses;
     } else {
         PressWithAltHeld(std::vector<WORD>(static_cast<size_t>(presses), key),
-                         static_cast<DWORD>(pace));
+                         static_cast<DWORD>(pace), [&] {
+                             if (oddSize) NoteSizeAsked();
+                         });
         counts_.presses += presses;
         ++counts_.holds;
     }
+    if (oddSize) NoteSizeAsked();
     // The window the three locking hotkeys act on, for whoever reads the run.
     if (key != 'Z') {
         PumpMessages(30);

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SoakOptions {

@@ -22,6 +22,50 @@ constexpr SIZE_T kMostExtraMemory = SIZE_T{48} << 20;
 constexpr DWORD kAwakeWait = 8000;
 // Long enough for queued shows to be carried out by windows that answer.
 constexpr DWORD kSettleTime = 300;
+// A window's state is read until two readings this far apart agree.
+constexpr DWORD kReadPause = 15;
+constexpr int kReadAttempts = 20;
+
+// A window of the zoo and its record, as read at one moment.
+struct Reading {
+    uint32_t changes = 0, acting = 0;
+    HWND window = nullptr;
+    bool visible = false, ownHidden = false;
+    DWORD exStyle = 0, ownExStyle = 0, ownHideTick = 0;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading Read(const zoo::Record& record, int slot)
+{
+    const zoo::WindowRecord& own = record.windows[slot];
+    Reading reading;
+    reading.changes = record.changes;
+    reading.acting = record.acting;
+    reading.window = zoo::ToHandle(own.handle);
+    if (reading.window == nullptr || !IsWindow(reading.window)) return reading;
+    reading.visible = (GetWindowLongW(reading.window, GWL_STYLE) & WS_VISIBLE) != 0;
+    reading.exStyle = static_cast<DWORD>(GetWindowLongW(reading.window, GWL_EXSTYLE));
+    reading.ownHidden = own.ownHidden != 0;
+    reading.ownExStyle = own.exStyle;
+    reading.ownHideTick = own.ownHideTick;
+    return reading;
+}
+
+// Reads until two readings a moment apart agree while its program does not act: a show or hide
+// on its way may have changed the window and not yet the record, or the other way round. False
+// when they never agreed, or the window is gone.
+bool ReadSteadily(const zoo::Record& record, int slot, Reading& reading)
+{
+    Reading first = Read(record, slot);
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        Sleep(kReadPause);
+        reading = Read(record, slot);
+        if (reading == first && reading.acting == 0)
+            return reading.window != nullptr && IsWindow(reading.window);
+        first = reading;
+    }
+    return false;
+}
 
 const char* EndName(Op how)
 {
@@ -92,23 +136,10 @@ void Soak::CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess, bool
     const std::string where = Narrow(name);
     const zoo::Record& record = zoo_.record(kind);
     const zoo::WindowRecord& own = record.windows[slot];
-    // The window and its record, read while its program did nothing.
-    HWND window = nullptr;
-    bool visible = false, ownHidden = false, consistent = false;
-    DWORD exStyle = 0, ownExStyle = 0, ownHideTick = 0;
-    for (int attempt = 0; attempt < 10 && !consistent; ++attempt) {
-        uint32_t changes = record.changes;
-        window = zoo::ToHandle(own.handle);
-        if (window == nullptr || !IsWindow(window)) return;
-        visible = (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-        exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
-        ownHidden = own.ownHidden != 0;
-        ownHideTick = own.ownHideTick;
-        ownExStyle = own.exStyle;
-        consistent = record.changes == changes;
-        if (!consistent) PumpMessages(20);
-    }
-    if (!consistent) return;
+    Reading reading;
+    if (!ReadSteadily(record, slot, reading)) return;
+    const HWND window = reading.window;
+    const bool visible = reading.visible, ownHidden = reading.ownHidden;
     ++counts_.windowsChecked;
     auto check = [&](const char* invariant, bool holds, const std::string& detail) {
         Verdict(window, where, invariant, holds, detail);
@@ -119,8 +150,8 @@ void Soak::CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess, bool
     if (scope == Scope::AfterEnd && disturbed) return;
     check("visible", visible || ownHidden, "hidden, yet its own program did not hide it");
     check("own-hide", !visible || !ownHidden,
-          "shown, yet its own program hid it last (" + Seconds(GetTickCount() - ownHideTick) +
-              " ago) and no Alt+X showed it since");
+          "shown, yet its own program hid it last (" +
+              Seconds(GetTickCount() - reading.ownHideTick) + " ago) and no Alt+X showed it since");
 
     std::string marks = GlimvaneMarks(window);
     if (scope == Scope::AfterEnd) {
@@ -131,7 +162,7 @@ void Soak::CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess, bool
     } else {
         check("marks", marks.empty(), "Glimvane's marks left: " + marks);
     }
-    std::string styleDifference = ExStyleDifference(ownExStyle, exStyle);
+    std::string styleDifference = ExStyleDifference(reading.ownExStyle, reading.exStyle);
     check("ex-style", styleDifference.empty(),
           "extended style differs from its own: " + styleDifference);
     std::string layeredDifference = LayeredDifference(window, own);

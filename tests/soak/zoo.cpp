@@ -34,7 +34,7 @@ enum Timer : UINT_PTR {
     kComeBackTimer
 };
 constexpr UINT kRedrawPeriod = 250;
-constexpr UINT kOwnTogglePeriod = 900;
+constexpr UINT kOwnTogglePeriod = 500;
 constexpr UINT kOwnStylePeriod = 1100;
 constexpr UINT kRebirthPeriod = 2300;
 constexpr UINT kRebirthAbsence = 300;
@@ -88,6 +88,20 @@ void Changed()
 {
     ++record->changes;
 }
+
+// An act of its program's own: until it is over, what the record says and what the window
+// shows may differ, and a reader waits.
+class OwnAct {
+  public:
+    OwnAct() { record->acting = 1; }
+    ~OwnAct()
+    {
+        Changed();
+        record->acting = 0;
+    }
+    OwnAct(const OwnAct&) = delete;
+    OwnAct& operator=(const OwnAct&) = delete;
+};
 
 void Hang(UINT milliseconds)
 {
@@ -165,6 +179,12 @@ LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_WINDOWPOSCHANGING:
         if (slot >= 0) NoteShowOrHide(slot, *reinterpret_cast<WINDOWPOS*>(lParam));
         if (Is(L"cells")) SnapToCells(window, *reinterpret_cast<WINDOWPOS*>(lParam));
+        break;
+    case WM_WINDOWPOSCHANGED:
+        // Shown or hidden now: a reader that read the record before must read again.
+        if (slot >= 0 &&
+            (reinterpret_cast<WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+            Changed();
         break;
     case WM_SIZING:
         if (Is(L"cells")) SnapSizingToCells(window, *reinterpret_cast<RECT*>(lParam));
@@ -271,6 +291,7 @@ void MakeFormChildren(HWND form)
 
 void MakeWindows()
 {
+    OwnAct act;
     DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     DWORD exStyle = 0;
     HMENU menu = nullptr;
@@ -303,19 +324,18 @@ void MakeWindows()
         Watch(1, popup, false);
         ShowWindow(popup, SW_SHOWNOACTIVATE);
     }
-    Changed();
 }
 
 void Vanish(UINT milliseconds)
 {
     if (frozen || Main() == nullptr) return;
+    OwnAct act;
     for (int i = 0; i < zoo::kMaxWindows; ++i)
         record->windows[i].handle = 0;
     HWND window = Main();
     for (Watched& entry : watched)
         entry = {};
     DestroyWindow(window); // its children and owned windows go with it
-    Changed();
     SetTimer(control, kComeBackTimer, milliseconds, nullptr);
 }
 
@@ -330,6 +350,7 @@ void OwnToggle()
 {
     HWND window = Main();
     if (window == nullptr) return;
+    OwnAct act;
     if (IsWindowVisible(window)) {
         ShowWindow(window, SW_HIDE);
         record->windows[0].ownHideTick = GetTickCount();
@@ -338,22 +359,22 @@ void OwnToggle()
         ShowWindow(window, SW_SHOWNA);
         record->windows[0].ownHidden = 0;
     }
-    Changed();
 }
 
 void OwnExStyle(DWORD bit)
 {
     HWND window = Main();
     if (window == nullptr) return;
+    OwnAct act;
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) ^ bit);
     record->windows[0].exStyle ^= bit;
-    Changed();
 }
 
 void GoHome()
 {
     HWND window = Main();
     if (window == nullptr || IsIconic(window) || IsZoomed(window)) return;
+    OwnAct act;
     auto place = [](HWND placed, RECT at) {
         SetWindowPos(placed, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -363,7 +384,6 @@ void GoHome()
     if (Is(L"form"))
         for (int i = 0; i < static_cast<int>(std::size(kFormChildren)); ++i)
             place(watched[i + 1].window, kFormChildren[i].at);
-    Changed();
 }
 
 void Freeze()

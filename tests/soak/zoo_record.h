@@ -86,8 +86,10 @@ struct Record {
     std::atomic<uint32_t> ready{0};
     std::atomic<uint32_t> control{0}; // the message-only window that takes the commands
     // Bumped by every act of its program and every show or hide of its windows, so that a reader
-    // can tell whether what it read in two steps belongs together.
+    // can tell whether what it read in two steps belongs together; `acting` while its program
+    // acts.
     std::atomic<uint32_t> changes{0};
+    std::atomic<uint32_t> acting{0};
     std::atomic<uint32_t> busy{0};  // its thread hangs now
     std::atomic<uint32_t> hangs{0}; // hangs begun, in a handler or inside a message
     std::atomic<uint32_t> armed{0}; // hangs still to come inside messages
