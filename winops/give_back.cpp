@@ -185,6 +185,9 @@ void WaitUntilDone(HANDLE thread, DWORD deadline)
 void GiveBackMarked(Whose whose, DWORD milliseconds, bool patient)
 {
     auto* work = new Work{whose, GetTickCount() + milliseconds, patient, {}};
+    // The desktop window itself is no top-level window, yet where nothing else lies under the
+    // pointer it can be the target.
+    Visit(GetDesktopWindow(), *work);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(work));
     if (work->windows.empty()) {
         delete work;
