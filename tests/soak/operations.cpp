@@ -122,6 +122,19 @@ std::string ZooName(int zoo)
         name += static_cast<char>(*c);
     return name;
 }
+
+// One operation of the table, each as likely as its weight.
+template <size_t N> Op Pick(Rng& rng, const Weighted (&table)[N])
+{
+    int total = 0;
+    for (const Weighted& entry : table)
+        total += entry.weight;
+    int pick = rng.Between(1, total);
+    for (const Weighted& entry : table)
+        if ((pick -= entry.weight) <= 0) return entry.op;
+    return table[N - 1].op;
+}
+
 } // namespace
 
 std::string Describe(const Operation& o)
@@ -191,16 +204,7 @@ Operation Generator::Next()
 
 Operation Generator::WhileRunning()
 {
-    int total = 0;
-    for (const Weighted& entry : kWhileRunning)
-        total += entry.weight;
-    int pick = rng_.Between(1, total);
-    Op op = Op::Pause;
-    for (const Weighted& entry : kWhileRunning)
-        if ((pick -= entry.weight) <= 0) {
-            op = entry.op;
-            break;
-        }
+    Op op = Pick(rng_, kWhileRunning);
     switch (op) {
     case Op::Point:
         return Point();
@@ -240,16 +244,7 @@ Operation Generator::WhileRunning()
 
 Operation Generator::WhileEnded()
 {
-    int total = 0;
-    for (const Weighted& entry : kWhileEnded)
-        total += entry.weight;
-    int pick = rng_.Between(1, total);
-    Op op = Op::Start;
-    for (const Weighted& entry : kWhileEnded)
-        if ((pick -= entry.weight) <= 0) {
-            op = entry.op;
-            break;
-        }
+    Op op = Pick(rng_, kWhileEnded);
     if (op == Op::Start) {
         Operation o;
         o.op = op;
