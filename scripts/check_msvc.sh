@@ -8,7 +8,10 @@ source "$(dirname "$0")/env.sh"
 
 glimvane_install_deps # the MinGW-w64 headers and GoogleTest's
 clang_cl=/usr/lib/llvm-14/bin/clang-cl
-[ -x "$clang_cl" ] || glimvane_apt_install clang-14
+need=()
+[ -x "$clang_cl" ] || need+=(clang-tools-14)    # clang-cl itself
+[ -x "${clang_cl%-cl}" ] || need+=(clang-14)     # the compiler it names, and its headers
+glimvane_apt_install "${need[@]}"
 gcc=x86_64-w64-mingw32-g++-posix
 mingw_lib=$(dirname "$("$gcc" -print-libgcc-file-name)")
 gnuc_version=$(echo __GNUC__ __GNUC_MINOR__ | "$gcc" -E -P -x c - | tr " " .)

@@ -6,17 +6,28 @@ GLIMVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 GLIMVANE_BUILD=${GLIMVANE_BUILD:-$GLIMVANE_ROOT/build}
 GLIMVANE_PREFIXES=()
 
+# Each check names the Debian package that holds the file it looks for (dpkg -S), so that a
+# machine that has some of them, or none, ends up with all.
 glimvane_install_deps() {
     local need=()
-    command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-    command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
+    local triple
+    for triple in x86_64 i686; do
+        local arch=${triple//_/-}
+        command -v $triple-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-$arch-posix)
+        # windres builds the resources; objdump reads the release's imports back.
+        command -v $triple-w64-mingw32-windres >/dev/null &&
+            command -v $triple-w64-mingw32-objdump >/dev/null || need+=(binutils-mingw-w64-$arch)
+    done
     command -v cmake >/dev/null || need+=(cmake)
+    command -v git >/dev/null || need+=(git) # the file lists of the checks and of the release
     command -v wine >/dev/null || need+=(wine)
+    [ -x /usr/lib/wine/wine64 ] || need+=(wine64) # the tests are 64-bit programs
+    [ -f /usr/share/wine/fonts/marlett.ttf ] || need+=(fonts-wine) # caption buttons' glyphs
     command -v Xvfb >/dev/null || need+=(xvfb)
     command -v xdpyinfo >/dev/null || need+=(x11-utils)
     command -v xcompmgr >/dev/null || need+=(xcompmgr) # shows faded windows faded on Xvfb
-    [ -x /usr/bin/import ] || need+=(imagemagick)
-    [ -d /usr/share/fonts/truetype/wqy ] || need+=(fonts-wqy-microhei)
+    command -v import >/dev/null && command -v convert >/dev/null || need+=(imagemagick-6.q16)
+    [ -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || need+=(fonts-wqy-microhei)
     [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
     command -v python3 >/dev/null || need+=(python3)
     glimvane_apt_install "${need[@]}"

@@ -49,7 +49,11 @@ repository=${repository:-glimvane/glimvane}
 downloads=https://github.com/$repository/releases/download/v$version
 
 glimvane_install_deps
-python3 -c 'import yaml' 2>/dev/null || glimvane_apt_install python3-yaml
+# The read-back parses the manifests and validates them against the package managers' schemas.
+need=()
+python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
+python3 -c 'import jsonschema' 2>/dev/null || need+=(python3-jsonschema)
+glimvane_apt_install "${need[@]}"
 
 # A copy of the sources as a checkout has them (tracked files and new ones, not what git
 # ignores), at a path of another length than the repository's.
