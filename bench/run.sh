@@ -23,7 +23,7 @@ cmake --build "$GLIMVANE_BUILD" -j"$(nproc)" --target driver >/dev/null
 size_row=$("$bench_dir/size.sh" "$GLIMVANE_BUILD/bin/glimvane.exe")
 
 trap glimvane_stop EXIT
-glimvane_start_display
+glimvane_start_display 1366x768 # the screen the baselines were measured on
 # A server left from an interrupted run makes `wineserver -p` fail; the run can still go on.
 set +e
 glimvane_start_wine

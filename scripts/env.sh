@@ -5,6 +5,12 @@
 GLIMVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 GLIMVANE_BUILD=${GLIMVANE_BUILD:-$GLIMVANE_ROOT/build}
 GLIMVANE_PREFIXES=()
+# Wine and Python read and write text in the locale's encoding, which is ASCII where no locale is
+# set (a debian:12 container); C.UTF-8 is built into Debian's C library.
+case ${LC_ALL:-${LC_CTYPE:-${LANG:-}}} in
+*UTF-8* | *utf8*) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 
 # Each check names the Debian package that holds the file it looks for (dpkg -S), so that a
 # machine that has some of them, or none, ends up with all.
@@ -59,15 +65,17 @@ glimvane_build_32bit() {
         echo "32-bit build: $GLIMVANE_BUILD-i686/bin/glimvane.exe, no warnings"
 }
 
-# Starts Xvfb on a free display number and a wineserver for a prefix inside the build folder.
+# Starts Xvfb on a free display number, 1024 x 768 (the screen of GitHub's Windows runners, the
+# smallest the tests meet) or the size given as WIDTHxHEIGHT.
 glimvane_start_display() {
+    local size=${1:-1024x768}
     local n=${GLIMVANE_DISPLAY_NUMBER:-}
     if [ -z "$n" ]; then
         for n in $(seq 90 130); do
             [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
         done
     fi
-    Xvfb :$n -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     GLIMVANE_XVFB_PID=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

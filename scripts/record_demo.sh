@@ -25,7 +25,7 @@ stop() {
     glimvane_stop
 }
 trap stop EXIT
-glimvane_start_display
+glimvane_start_display 1366x768
 # Without a compositing manager, X shows a faded window as if it were opaque. It must run
 # before Wine starts.
 xcompmgr >/dev/null 2>&1 &

@@ -6,7 +6,7 @@ source "$(dirname "$0")/env.sh"
 glimvane_install_deps
 glimvane_build
 trap glimvane_stop EXIT
-glimvane_start_display
+glimvane_start_display 1366x768
 glimvane_start_wine
 wine "$GLIMVANE_BUILD/bin/glimvane.exe" &
 sleep 3
