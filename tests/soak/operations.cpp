@@ -147,7 +147,7 @@ std::string Describe(const Operation& o)
             std::to_string(o.b) + " per mille");
         break;
     case Op::PointDesktop:
-        add("x=" + std::to_string(o.a));
+        add("at " + std::to_string(o.a) + " per mille");
         break;
     case Op::Press:
         add(KeyName(o.key));
@@ -225,7 +225,7 @@ Operation Generator::WhileRunning()
     o.op = op;
     switch (op) {
     case Op::PointDesktop:
-        o.a = rng_.Between(10, 1350);
+        o.a = rng_.Between(7, 988); // thousandths of the screen's width
         break;
     case Op::Press:
         o.key = Hotkey();

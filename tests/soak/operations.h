@@ -31,7 +31,7 @@ class Rng {
 
 enum class Op {
     Point,        // the pointer onto a zoo window: zoo, slot, a and b per mille across and down
-    PointDesktop, // the pointer onto bare desktop: a across
+    PointDesktop, // the pointer onto bare desktop: a thousandths of the screen across
     Press,        // Alt with `key`, once
     Hold,         // Alt held over `a` presses of `key`, `b` ms between key events
     TypeSize,     // `width` and `height` into Glimvane's boxes

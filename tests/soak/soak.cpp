@@ -13,17 +13,13 @@ namespace {
 constexpr DWORD kStartLimit = 2500;
 constexpr int kStartRetries = 3;
 constexpr size_t kRecentShown = 8;
-// A strip of bare desktop between the zoo's rows.
-constexpr int kDesktopY = 489;
-constexpr int kScreenWidth = 1366;
-constexpr int kScreenHeight = 768;
 
 // The server may hold a stale pointer position: a move to the point it believes current then
 // moves nothing, so the pointer passes through a neighbouring pixel first.
 void MovePointer(POINT point)
 {
-    point.x = std::clamp<LONG>(point.x, 1, kScreenWidth - 2);
-    point.y = std::clamp<LONG>(point.y, 0, kScreenHeight - 1);
+    point.x = std::clamp<LONG>(point.x, 1, GetSystemMetrics(SM_CXSCREEN) - 2);
+    point.y = std::clamp<LONG>(point.y, 0, GetSystemMetrics(SM_CYSCREEN) - 1);
     SetCursorPos(point.x + 1, point.y);
     SetCursorPos(point.x, point.y);
 }
@@ -62,7 +58,7 @@ void Soak::Do(const Operation& o)
         PointAt(o);
         break;
     case Op::PointDesktop:
-        MovePointer({o.a, kDesktopY});
+        MovePointer(zoo::OnDesktopStrip(o.a));
         break;
     case Op::Press:
         Press(o.key, 1, 0);
@@ -139,7 +135,7 @@ void Soak::AfterOperation()
 void Soak::PointAt(const Operation& o)
 {
     HWND window = zoo_.Window(o.zoo, o.slot);
-    RECT rect = zoo::kKinds[o.zoo].home;
+    RECT rect = zoo::Home(o.zoo);
     if (window != nullptr && IsWindow(window)) {
         RECT now = WindowRect(window);
         if (now.right > now.left && now.bottom > now.top) rect = now;

@@ -150,9 +150,9 @@ void SnapSizingToCells(HWND window, RECT& outer)
 
 void LimitMaximised(MINMAXINFO& limits)
 {
-    limits.ptMaxPosition = {zoo::kMaximisedPlace.left, zoo::kMaximisedPlace.top};
-    limits.ptMaxSize = {zoo::kMaximisedPlace.right - zoo::kMaximisedPlace.left,
-                        zoo::kMaximisedPlace.bottom - zoo::kMaximisedPlace.top};
+    const RECT place = zoo::MaximisedPlace();
+    limits.ptMaxPosition = {place.left, place.top};
+    limits.ptMaxSize = {place.right - place.left, place.bottom - place.top};
 }
 
 // Seen here rather than in WM_SHOWWINDOW, which a minimised window shown again does not get.
@@ -319,7 +319,7 @@ void MakeWindows()
     ShowWindow(window, show);
     if (Is(L"owner")) {
         HWND popup =
-            MakeOwnWindow(L"owner.popup", zoo::kPopupHome,
+            MakeOwnWindow(L"owner.popup", zoo::PopupHome(),
                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, window, nullptr);
         Watch(1, popup, false);
         ShowWindow(popup, SW_SHOWNOACTIVATE);
@@ -380,7 +380,7 @@ void GoHome()
                      SWP_NOZORDER | SWP_NOACTIVATE);
     };
     place(window, home);
-    if (Is(L"owner") && watched[1].window != nullptr) place(watched[1].window, zoo::kPopupHome);
+    if (Is(L"owner") && watched[1].window != nullptr) place(watched[1].window, zoo::PopupHome());
     if (Is(L"form"))
         for (int i = 0; i < static_cast<int>(std::size(kFormChildren)); ++i)
             place(watched[i + 1].window, kFormChildren[i].at);
@@ -480,7 +480,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     for (const zoo::Kind& candidate : zoo::kKinds)
         if (kindName == candidate.name) kind = &candidate;
     if (kind == nullptr) return 2;
-    home = kind->home;
+    home = zoo::Home(static_cast<int>(kind - zoo::kKinds));
     record = ShareRecord();
     if (record == nullptr) return 3;
     RegisterWindowClass(kZooClass, WatchProc);

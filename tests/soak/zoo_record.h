@@ -19,26 +19,29 @@ namespace zoo {
 // being its main window, the one its program hides, moves and restyles.
 struct Kind {
     const wchar_t* name;
-    RECT home; // the main window's outer rectangle as its program places it
+    // Where its program places its main window: the outer rectangle in thousandths of the
+    // screen's width and height (Home gives it in pixels).
+    RECT place;
     const wchar_t* windows[4];
 };
 
-// Kept clear of Glimvane's own window in the middle of a 1366 x 768 screen; the strip from
-// y = 482 to 497 is bare desktop.
+// Three rows, kept clear of Glimvane's own window in the middle of the screen (319 x 160 at
+// 96 dpi) on a screen as wide as a GitHub Windows runner's or wider, with a strip of bare
+// desktop between the middle and the bottom row.
 inline constexpr Kind kKinds[] = {
-    {L"plain", {10, 10, 330, 230}, {L"plain"}},
-    {L"cells", {350, 10, 670, 230}, {L"cells"}},
-    {L"form", {690, 10, 1030, 250}, {L"form", L"form.edit", L"form.button", L"form.list"}},
-    {L"perpixel", {1050, 10, 1350, 230}, {L"perpixel"}},
-    {L"colourkey", {10, 250, 250, 480}, {L"colourkey"}},
-    {L"translucent", {260, 250, 500, 480}, {L"translucent"}},
-    {L"toolwin", {860, 270, 1100, 480}, {L"toolwin"}},
-    {L"tray", {1110, 250, 1350, 480}, {L"tray"}},
-    {L"sulky", {10, 500, 250, 700}, {L"sulky"}},
-    {L"owner", {270, 500, 510, 700}, {L"owner", L"owner.popup"}},
-    {L"maximised", {880, 520, 1080, 680}, {L"maximised"}},
-    {L"minimised", {560, 640, 840, 740}, {L"minimised"}},
-    {L"phoenix", {1110, 500, 1350, 700}, {L"phoenix"}},
+    {L"plain", {10, 13, 235, 300}, {L"plain"}},
+    {L"cells", {243, 13, 468, 300}, {L"cells"}},
+    {L"form", {476, 13, 800, 326}, {L"form", L"form.edit", L"form.button", L"form.list"}},
+    {L"perpixel", {808, 13, 990, 300}, {L"perpixel"}},
+    {L"colourkey", {10, 326, 166, 625}, {L"colourkey"}},
+    {L"translucent", {176, 326, 332, 625}, {L"translucent"}},
+    {L"toolwin", {668, 352, 824, 625}, {L"toolwin"}},
+    {L"tray", {834, 326, 990, 625}, {L"tray"}},
+    {L"sulky", {10, 651, 166, 911}, {L"sulky"}},
+    {L"owner", {176, 651, 332, 911}, {L"owner", L"owner.popup"}},
+    {L"maximised", {576, 677, 762, 885}, {L"maximised"}},
+    {L"minimised", {342, 833, 547, 964}, {L"minimised"}},
+    {L"phoenix", {791, 651, 990, 911}, {L"phoenix"}},
 };
 inline constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
@@ -53,9 +56,36 @@ constexpr int IndexOf(const wchar_t* name)
     return -1;
 }
 inline constexpr int kMaxWindows = 4;
-inline constexpr RECT kPopupHome = {540, 500, 840, 620};
-// Where the maximised kind lies when maximised: its program's own limits.
-inline constexpr RECT kMaximisedPlace = {860, 500, 1100, 710};
+
+// A place in thousandths of the screen, in pixels of this screen.
+inline RECT OnScreen(RECT thousandths)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    return {MulDiv(thousandths.left, width, 1000), MulDiv(thousandths.top, height, 1000),
+            MulDiv(thousandths.right, width, 1000), MulDiv(thousandths.bottom, height, 1000)};
+}
+
+inline RECT Home(int kind)
+{
+    return OnScreen(kKinds[kind].place);
+}
+// The owner's pop-up, and where the maximised kind lies when maximised (its program's limits).
+inline RECT PopupHome()
+{
+    return OnScreen({342, 651, 547, 807});
+}
+inline RECT MaximisedPlace()
+{
+    return OnScreen({557, 651, 781, 924});
+}
+// The height of the bare desktop strip between the middle and the bottom row, and a point on it
+// `thousandths` of the screen's width from the left.
+inline POINT OnDesktopStrip(int thousandths)
+{
+    return {MulDiv(thousandths, GetSystemMetrics(SM_CXSCREEN), 1000),
+            MulDiv(637, GetSystemMetrics(SM_CYSCREEN), 1000)};
+}
 
 // Commands, posted to the zoo's control window so that the soak never waits for a zoo.
 enum Command : UINT {
