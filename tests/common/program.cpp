@@ -19,6 +19,9 @@ Program::Program(const wchar_t* name, const std::wstring& arguments, bool waitUn
     std::wstring commandLine = L"\"" + ProgramPath(name) + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // As Explorer lets a program that the user starts bring its window to the front.
+    TakeTheRightToSetTheForeground();
+    AllowSetForegroundWindow(ASFW_ANY);
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process_))
         process_ = {};

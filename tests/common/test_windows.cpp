@@ -173,6 +173,21 @@ bool HasTrayIcon(HWND window, UINT id)
     return Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
 }
 
+void TakeTheRightToSetTheForeground()
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+}
+
+bool BringToForeground(HWND window)
+{
+    TakeTheRightToSetTheForeground();
+    SetForegroundWindow(window);
+    return WaitUntil([&] { return GetForegroundWindow() == window; });
+}
+
 void Click(bool right)
 {
     for (DWORD flags : {right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN,

@@ -66,6 +66,14 @@ void SetText(HWND window, const std::wstring& text);
 // icon with no flags changes nothing, and fails when there is no such icon.
 bool HasTrayIcon(HWND window, UINT id = 100); // 100 is the identifier of Glimvane's icon
 
+// Windows lets a process set the foreground window only in a few cases, one of which is that it
+// sent the last input event; a test started from a console in the background (a CI runner's,
+// whose own console window holds the foreground) has no other. These give it that right with an
+// input that changes nothing: a mouse move by no distance.
+void TakeTheRightToSetTheForeground();
+// Brings the window to the foreground, as a user's click would, and waits until it is there.
+bool BringToForeground(HWND window);
+
 // A click of the left or right mouse button wherever the pointer is, as the mouse sends it.
 void Click(bool right = false);
 

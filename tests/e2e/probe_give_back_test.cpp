@@ -20,7 +20,7 @@ class GiveBackTest : public HotkeyTest {};
 
 TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 {
-    TestWindow hidden = MakeTopLevel(kTargetPlace);
+    TestWindow hidden = MakeTopLevel(TargetPlace());
     Program other(L"target_app.exe", Arguments(OtherPlace()));
     HWND foreign = other.FindWindowOf(kTestWindowClass, kTestWindowCaption);
     ASSERT_NE(foreign, nullptr);
@@ -52,7 +52,7 @@ TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
 
 TEST_F(GiveBackTest, ACrashGivesBackBeforeTheProcessDies)
 {
-    TestWindow hidden = MakeTopLevel(kTargetPlace);
+    TestWindow hidden = MakeTopLevel(TargetPlace());
     TestWindow faded = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
     const LONG fadedStyle = ExStyle(faded);
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
@@ -68,7 +68,7 @@ TEST_F(GiveBackTest, ACrashGivesBackBeforeTheProcessDies)
 
 TEST_F(GiveBackTest, ASecondInstanceLeavesTheWindowsOfARunningOneAlone)
 {
-    TestWindow hidden = MakeTopLevel(kTargetPlace);
+    TestWindow hidden = MakeTopLevel(TargetPlace());
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
 
     Program second(L"glimvane.exe");
@@ -87,7 +87,7 @@ TEST_F(GiveBackTest, ASecondInstanceLeavesTheWindowsOfARunningOneAlone)
 
 TEST_F(GiveBackTest, AWindowThatDoesNotAnswerHoldsUpNoStartAndComesBackOnceItDoes)
 {
-    StalledWindow sleepy(kTargetPlace, false);
+    StalledWindow sleepy(TargetPlace(), false);
     ASSERT_NE(sleepy.get(), nullptr);
     const LONG style = ExStyle(sleepy.get());
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(sleepy.get()));
@@ -124,7 +124,7 @@ class HungEndTest : public GiveBackTest, public testing::WithParamInterface<EndC
 
 TEST_P(HungEndTest, DoesNotWaitForTheWindowWhichComesBackOnceItAnswers)
 {
-    StalledWindow sleepy(kTargetPlace, false);
+    StalledWindow sleepy(TargetPlace(), false);
     ASSERT_NE(sleepy.get(), nullptr);
     const LONG style = ExStyle(sleepy.get());
     std::unique_ptr<Program> ending;

@@ -25,7 +25,7 @@ TEST_P(ResizeHotkeyTest, GivesWhatIsUnderTheCursorTheTypedClientSizeInPlace)
 {
     const ResizeCase& test = GetParam();
     TestWindow window =
-        MakeTopLevel(kTargetPlace, WS_OVERLAPPEDWINDOW, 0, nullptr, test.spot == Spot::MenuBar);
+        MakeTopLevel(TargetPlace(), WS_OVERLAPPEDWINDOW, 0, nullptr, test.spot == Spot::MenuBar);
     HWND target = window;
     POINT point = {};
     switch (test.spot) {
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Spots, ResizeHotkeyTest, testing::ValuesIn(kResizeCases
 
 TEST_F(HotkeyTest, ResizeWithoutASizeAsksForOneOnItsOwnThreadWhileTheWindowStaysUsable)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     const RECT clientBefore = ClientRect(window);
     PointAt(TitleBarPoint(window));
 
@@ -116,7 +116,7 @@ TEST_F(HotkeyTest, ResizeWithoutASizeAsksForOneOnItsOwnThreadWhileTheWindowStays
 
 TEST_F(HotkeyTest, ShowHideLocksTheWindowUnderTheCursorAndTogglesItWhereverTheCursorIs)
 {
-    TestWindow first = MakeTopLevel(kTargetPlace);
+    TestWindow first = MakeTopLevel(TargetPlace());
     TestWindow second = MakeTopLevel(OtherPlace());
     PointAt(TitleBarPoint(first));
     PressHotkey('X');
@@ -143,7 +143,7 @@ TEST_F(HotkeyTest, TwoQuickShowHidePressesLockOneWindowAndToggleItTwice)
 {
     // Once the upper window is hidden, the cursor is over the lower one.
     TestWindow lower = MakeTopLevel({20, 20, 460, 360});
-    TestWindow upper = MakeTopLevel(kTargetPlace);
+    TestWindow upper = MakeTopLevel(TargetPlace());
     const POINT point = TitleBarPoint(upper);
     ASSERT_EQ(WindowFromPoint(point), upper.get());
     VisibilityLog upperLog(upper);
@@ -163,7 +163,7 @@ TEST_F(HotkeyTest, TwoQuickShowHidePressesLockOneWindowAndToggleItTwice)
 
 TEST_F(HotkeyTest, OpacityStepsBy25DownToNoneAndBackUpOnTheLockedWindow)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace, WS_OVERLAPPEDWINDOW, WS_EX_ACCEPTFILES);
+    TestWindow window = MakeTopLevel(TargetPlace(), WS_OVERLAPPEDWINDOW, WS_EX_ACCEPTFILES);
     TestWindow other = MakeTopLevel(OtherPlace());
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     PointAt(TitleBarPoint(window));
@@ -194,7 +194,7 @@ TEST_F(HotkeyTest, OpacityStepsBy25DownToNoneAndBackUpOnTheLockedWindow)
 
 TEST_F(HotkeyTest, AHeldBurstOfOpacityPressesLosesNoStep)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     PointAt(TitleBarPoint(window));
     PressHotkey(VK_DOWN);
     ASSERT_TRUE(WaitUntil([&] { return Alpha(window) == 230; }));
@@ -214,7 +214,7 @@ TEST_F(HotkeyTest, AHeldBurstOfOpacityPressesLosesNoStep)
 
 TEST_F(HotkeyTest, AWindowThatDoesNotAnswerHoldsUpOnlyThePressAimedAtIt)
 {
-    StalledWindow stalled(kTargetPlace);
+    StalledWindow stalled(TargetPlace());
     ASSERT_NE(stalled.get(), nullptr);
     TestWindow other = MakeTopLevel(OtherPlace());
     TypeSize(L"640", L"480");
@@ -235,7 +235,7 @@ TEST_F(HotkeyTest, AWindowThatDoesNotAnswerHoldsUpOnlyThePressAimedAtIt)
 
 TEST_F(HotkeyTest, HotkeyMessagesWithForeignIdentifiersAreIgnored)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     const RECT clientBefore = ClientRect(window);
     TypeSize(L"640", L"480");
     PointAt(TitleBarPoint(window));
@@ -255,7 +255,7 @@ TEST_F(HotkeyTest, HotkeyMessagesWithForeignIdentifiersAreIgnored)
 
 TEST_F(HotkeyTest, TheOrderlyEndGivesHiddenAndFadedWindowsBack)
 {
-    TestWindow hidden = MakeTopLevel(kTargetPlace);
+    TestWindow hidden = MakeTopLevel(TargetPlace());
     TestWindow tool = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
     TestWindow layered = MakeTopLevel(ThirdPlace(), WS_OVERLAPPEDWINDOW, WS_EX_LAYERED);
     SetLayeredWindowAttributes(layered, 0, 200, LWA_ALPHA);
@@ -290,7 +290,7 @@ TEST_F(HotkeyTest, TheOrderlyEndGivesHiddenAndFadedWindowsBack)
 
 TEST_F(HotkeyTest, ASecondInstanceGetsNoHotkeysButItsWindowWorks)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     TypeSize(L"640", L"480");
     Program second(L"glimvane.exe");
     ASSERT_TRUE(second.started());
@@ -329,7 +329,7 @@ class AltZTakenTest : public HotkeyTest {
 
 TEST_F(AltZTakenTest, AltZStaysWithTheOtherProgramAndTheOtherHotkeysStillWork)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     const RECT clientBefore = ClientRect(window);
     TypeSize(L"640", L"480");
     PointAt(TitleBarPoint(window));

@@ -11,7 +11,7 @@ constexpr int kMostExtraThreads = 8;
 
 TEST_F(HotkeyTest, AHeldAltXOverAWindowThatDoesNotAnswerHoldsNoThreadPerPressAndLosesNoPress)
 {
-    StalledWindow stalled(kTargetPlace, false);
+    StalledWindow stalled(TargetPlace(), false);
     ASSERT_NE(stalled.get(), nullptr);
     VisibilityLog log(stalled.get());
     PointAt(TitleBarPoint(stalled.get()));

@@ -17,7 +17,7 @@ HWND FocusOf(HWND window)
 TEST_F(GlimvaneTest, OpensCentredWithItsFixedSizeAndNoTaskbarButton)
 {
     ASSERT_EQ(GetDpiForWindow(mainWindow), 96u) << "run at 96 dpi";
-    // Centred on the whole screen, the taskbar not taken into account: 523, 304 on 1366 x 768.
+    // Centred on the whole screen, the taskbar not taken into account.
     RECT outer = WindowRect(mainWindow);
     EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 319) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 160) / 2);

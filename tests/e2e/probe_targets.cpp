@@ -1,24 +1,39 @@
 #include "tests/e2e/probe_targets.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
 // How far the right-hand places keep from the screen's right and bottom edges.
 constexpr int kRightMargin = 66;
 constexpr int kBottomMargin = 68;
+// Glimvane's window, centred on the screen, is 160 pixels high at the probe's 96 dpi; the places
+// keep this far above and below it.
+constexpr int kMainWindowHalfHeight = 80 + 8;
+
+int AboveMainWindow()
+{
+    return std::min(340, GetSystemMetrics(SM_CYSCREEN) / 2 - kMainWindowHalfHeight);
+}
 } // namespace
+
+RECT TargetPlace()
+{
+    return {40, 40, 440, AboveMainWindow()};
+}
 
 RECT OtherPlace()
 {
     const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
-    return {right - 400, kTargetPlace.top, right, kTargetPlace.bottom};
+    return {right - 400, 40, right, AboveMainWindow()};
 }
 
 RECT ThirdPlace()
 {
     const int right = GetSystemMetrics(SM_CXSCREEN) - kRightMargin;
     const int bottom = GetSystemMetrics(SM_CYSCREEN) - kBottomMargin;
-    return {right - 400, bottom - 300, right, bottom};
+    const int belowMainWindow = GetSystemMetrics(SM_CYSCREEN) / 2 + kMainWindowHalfHeight;
+    return {right - 400, std::max(bottom - 300, belowMainWindow), right, bottom};
 }
 
 POINT FarCorner()
@@ -71,8 +86,7 @@ bool TakesTheKeyboard(HWND window)
 // Escape reaches a main window only while it has the keyboard.
 void HideWithEscape(HWND window)
 {
-    SetForegroundWindow(window);
-    ASSERT_TRUE(TakesTheKeyboard(window));
+    ASSERT_TRUE(BringToForeground(window));
     PressKeys({VK_ESCAPE});
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
 }

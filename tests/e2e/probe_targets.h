@@ -11,11 +11,12 @@ inline constexpr wchar_t kInfoCaption[] = L"信息：";
 inline constexpr wchar_t kErrorCaption[] = L"错误";
 inline constexpr wchar_t kMissingSizeText[] = L"请先填写窗口尺寸";
 inline constexpr UINT kExitCommand = 20001;
-// Away from the middle of the screen, where Glimvane's own window opens: one window at the top
-// left, two on the right whose places follow the screen's size (on 1366 x 768 at x = 900).
-inline constexpr RECT kTargetPlace = {40, 40, 440, 340};
-RECT OtherPlace(); // top right
-RECT ThirdPlace(); // below it
+// Places taken from the screen's size, clear of the band in the middle of the screen where
+// Glimvane's own window opens: one window at the top left, one at the top right, and one below
+// that, each up to 400 x 300.
+RECT TargetPlace(); // top left
+RECT OtherPlace();  // top right
+RECT ThirdPlace();  // below it
 // Near the bottom right corner of the screen, clear of all three (and of a taskbar there).
 POINT FarCorner();
 

@@ -38,6 +38,7 @@ void LetComeToTheFront(HWND window)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
+    TakeTheRightToSetTheForeground(); // only a process that holds the right can pass it on
     AllowSetForegroundWindow(process);
 }
 
@@ -203,8 +204,7 @@ TEST_F(TrayTest, EveryWayOfClosingOnlyHidesAndALeftClickBringsTheWindowBack)
 TEST_F(TrayTest, ALeftClickActivatesTheShownWindowAgain)
 {
     TestWindow other = MakeTopLevel({100, 100, 400, 300});
-    SetForegroundWindow(other);
-    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other; }));
+    ASSERT_TRUE(BringToForeground(other));
     LetFocusSettle();
     ASSERT_TRUE(IsWindowVisible(mainWindow));
 

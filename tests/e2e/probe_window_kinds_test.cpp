@@ -168,7 +168,7 @@ class WindowKindsTest : public HotkeyTest {
 
 TEST_F(WindowKindsTest, WindowsThatSnapTheirSizeEndAtTheNearestSizeThatCutsNothingShort)
 {
-    TestWindow terminal = MakeWindowOfClass(L"GlimvaneProbeTerminal", TerminalProc, kTargetPlace);
+    TestWindow terminal = MakeWindowOfClass(L"GlimvaneProbeTerminal", TerminalProc, TargetPlace());
     ASSERT_NO_FATAL_FAILURE(ResizeWithAltZ(terminal, 403, 301));
     EXPECT_TRUE(HasClientSize(terminal, 408, 304))
         << ClientRect(terminal).right << " x " << ClientRect(terminal).bottom;
@@ -198,7 +198,7 @@ class OwnChangesTest : public WindowKindsTest, public testing::WithParamInterfac
 
 TEST_P(OwnChangesTest, StayWhenGlimvaneGivesItsOwnBack)
 {
-    TestWindow styled = MakeTopLevel(kTargetPlace);
+    TestWindow styled = MakeTopLevel(TargetPlace());
     TestWindow selfFading = MakeTopLevel(OtherPlace());
     const LONG style = ExStyle(styled);
     ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(styled));
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, OwnChangesTest,
 
 TEST_F(WindowKindsTest, PerPixelLayeredWindowsKeepDrawingThemselves)
 {
-    TestWindow perPixel = MakePerPixelWindow(kTargetPlace);
+    TestWindow perPixel = MakePerPixelWindow(TargetPlace());
     ASSERT_TRUE(DrawPerPixel(perPixel));
     PressOn(perPixel, VK_DOWN);
     PressOn(perPixel, VK_DOWN);
@@ -255,7 +255,7 @@ TEST_F(WindowKindsTest, PerPixelLayeredWindowsKeepDrawingThemselves)
 // can no longer draw it until its layered style is set anew, which the next start does.
 TEST_F(WindowKindsTest, AStartMendsAPerPixelWindowThatAKilledRunFaded)
 {
-    TestWindow perPixel = MakePerPixelWindow(kTargetPlace);
+    TestWindow perPixel = MakePerPixelWindow(TargetPlace());
     Program gone(L"target_app.exe", L"900 400 1000 500");
     FILETIME started, unused[3];
     ASSERT_TRUE(GetProcessTimes(gone.handle(), &started, &unused[0], &unused[1], &unused[2]));
@@ -280,7 +280,7 @@ TEST_F(WindowKindsTest, AStartMendsAPerPixelWindowThatAKilledRunFaded)
 
 TEST_F(WindowKindsTest, AWindowItsOwnProgramShowedAgainIsNoLongerGlimvanes)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(window));
     // Its program shows it, and later hides it again in its own tray.
     ShowWindow(window, SW_SHOWNA);
@@ -301,7 +301,7 @@ class PendingWorkTest : public WindowKindsTest, public testing::WithParamInterfa
 
 TEST_P(PendingWorkTest, OfAKilledRunCannotLoseOrDamageTheWindow)
 {
-    StalledWindow sleepy(kTargetPlace, false);
+    StalledWindow sleepy(TargetPlace(), false);
     ASSERT_NE(sleepy.get(), nullptr);
     const LONG style = ExStyle(sleepy.get());
     sleepy.Stall();
@@ -333,7 +333,7 @@ class HangingInsideTest : public WindowKindsTest, public testing::WithParamInter
 
 TEST_P(HangingInsideTest, NoEndWaitsForIt)
 {
-    HangingWindow hanging(kTargetPlace);
+    HangingWindow hanging(TargetPlace());
     ASSERT_NE(hanging.get(), nullptr);
     const LONG style = ExStyle(hanging.get());
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(hanging.get()));

@@ -310,7 +310,7 @@ TEST(SetClientSizeTest, RestoresAMaximisedWindowAndSizesItWhereItsNormalPlaceIs)
     TestWindow window = MakeTopLevel(kOuter);
     ShowWindow(window, SW_MAXIMIZE);
     TestWindow other = MakeTopLevel({600, 300, 800, 500}, WS_OVERLAPPEDWINDOW);
-    SetForegroundWindow(other);
+    ASSERT_TRUE(BringToForeground(other));
     PumpMessages(20);
     ASSERT_TRUE(IsZoomed(window));
     HWND foreground = GetForegroundWindow();

@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirLooksAndStackInReverseCreationOrder)
 TEST_F(MainWindowTest, TabCyclesTheFocusableControlsAndEscapeHides)
 {
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    ASSERT_TRUE(BringToForeground(window));
     SetFocus(window);
     ASSERT_EQ(GetFocus(), Control(layout::kWidthBox));
     for (int next :
@@ -160,13 +160,13 @@ TEST_F(MainWindowTest, RemembersTheFocusAcrossDeactivation)
 {
     TestWindow other = MakeTopLevel({10, 10, 210, 110});
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    ASSERT_TRUE(BringToForeground(window));
     SetFocus(Control(layout::kResizeButton));
-    SetForegroundWindow(other);
+    ASSERT_TRUE(BringToForeground(other));
     SetActiveWindow(other);
     PumpMessages(50);
     ASSERT_NE(GetActiveWindow(), window);
-    SetForegroundWindow(window);
+    ASSERT_TRUE(BringToForeground(window));
     SetActiveWindow(window);
     PumpMessages(50);
     EXPECT_EQ(GetFocus(), Control(layout::kResizeButton));

@@ -54,7 +54,7 @@ TEST_F(PrimitivesTest, ToggleWithoutTargetActsOnRememberedWindow)
     TestWindow remembered = MakeTopLevel(kOuter);
     TestWindow other = MakeTopLevel({650, 100, 900, 300});
     ToggleVisibility(remembered);
-    SetForegroundWindow(other);
+    ASSERT_TRUE(BringToForeground(other));
 
     EXPECT_TRUE(ToggleVisibility(nullptr));
     EXPECT_TRUE(IsWindowVisible(remembered));
@@ -74,14 +74,11 @@ TEST_F(PrimitivesTest, FirstToggleWithoutTargetTakesForegroundWindow)
         {
             TestWindow first = MakeTopLevel(kOuter);
             TestWindow second = MakeTopLevel({650, 100, 900, 300});
-            SetForegroundWindow(first);
-            if (!WaitUntil([&] { return GetForegroundWindow() == first.get(); }))
-                std::exit(kNoForeground);
+            if (!BringToForeground(first)) std::exit(kNoForeground);
             if (ToggleVisibility(nullptr) || IsWindowVisible(first) ||
                 RememberedWindow() != first.get())
                 std::exit(kForegroundNotHidden);
-            SetForegroundWindow(second);
-            WaitUntil([&] { return GetForegroundWindow() == second.get(); });
+            BringToForeground(second);
             if (!ToggleVisibility(nullptr) || !IsWindowVisible(first) || !IsWindowVisible(second))
                 std::exit(kNotShownAgain);
             std::exit(kAsExpected);
