@@ -2,10 +2,12 @@
 """Reads back what scripts/release.sh wrote and fails on anything a user or a package manager
 would trip over: SHA256SUMS that do not match the exes, an exe of the wrong architecture, one
 that imports more than Windows' own DLLs or shows another version in Explorer's Properties, and
-winget or Scoop manifests that do not parse or whose version, addresses or hashes are not those
-of the files.
+winget or Scoop manifests that do not parse, that their official schemas (scripts/schemas/)
+reject, whose version, addresses, hashes or release date are not those of the files, or that the
+package managers' reviews would send back (a Scoop manifest that cannot update itself, or that
+Scoop's formatter would rewrite).
 
-Usage: check_release.py OUT VERSION OWNER/NAME
+Usage: check_release.py OUT VERSION OWNER/NAME RELEASE_DATE
 """
 
 import hashlib
@@ -16,6 +18,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+import jsonschema
 import yaml
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -26,6 +29,22 @@ ARCHITECTURES = {
 }
 PACKAGE = "Glimvane.Glimvane"
 LOCALE_FIELDS = ("Publisher", "PackageName", "License", "ShortDescription")
+SCHEMAS = ROOT / "scripts/schemas"
+WINGET_SCHEMAS = {
+    "version": "manifest.version.{}.json",
+    "installer": "manifest.installer.{}.json",
+    "defaultLocale": "manifest.defaultLocale.{}.json",
+}
+
+
+class WingetYaml(yaml.SafeLoader):
+    """YAML as winget reads it: a date such as ReleaseDate stays text, as its schema wants."""
+
+
+WingetYaml.yaml_implicit_resolvers = {
+    first: [(tag, regexp) for tag, regexp in resolvers if tag != "tag:yaml.org,2002:timestamp"]
+    for first, resolvers in yaml.SafeLoader.yaml_implicit_resolvers.items()
+}
 
 problems = []
 
@@ -43,6 +62,20 @@ def parsed(path, parse):
     except (OSError, ValueError, yaml.YAMLError) as error:
         problems.append(f"{path.name} does not parse: {error}")
         return {}
+
+
+def follows_schema(data, schema_path, name):
+    """Whether the data passes the official schema, formats (dates, patterns) included."""
+    try:
+        schema = json.loads(schema_path.read_text())
+    except OSError:
+        return expect(False, f"no schema {schema_path.relative_to(ROOT)} to check {name} with")
+    validator = jsonschema.Draft7Validator(schema, format_checker=jsonschema.FormatChecker())
+    errors = sorted(validator.iter_errors(data), key=lambda error: list(error.absolute_path))
+    for error in errors:
+        where = "/".join(str(part) for part in error.absolute_path) or "the top"
+        problems.append(f"{name} breaks its schema at {where}: {error.message}")
+    return not errors
 
 
 def sha256(path):
@@ -104,13 +137,15 @@ def check_sums(out, files):
         expect(listed.get(exe.name) == sha256(exe), f"SHA256SUMS does not give {exe.name}'s hash")
 
 
-def check_winget(out, version, files, downloads):
+def check_winget(out, version, files, downloads, release_date):
     folder = out / "winget"
     kinds = {"version": "", "installer": ".installer", "defaultLocale": ".locale.en-US"}
     manifests = {}
     for kind, suffix in kinds.items():
         path = folder / f"{PACKAGE}{suffix}.yaml"
-        data = manifests[kind] = parsed(path, yaml.safe_load)
+        data = manifests[kind] = parsed(path, lambda text: yaml.load(text, WingetYaml))
+        schemas = SCHEMAS / f"winget-{data.get('ManifestVersion')}"
+        follows_schema(data, schemas / WINGET_SCHEMAS[kind].format(data.get("ManifestVersion")), path.name)
         expect(data.get("ManifestType") == kind, f"{path.name} is not a {kind} manifest")
         expect(data.get("PackageIdentifier") == PACKAGE, f"{path.name} names another package")
         # Quoted or not, the version must read as this text, not as a number.
@@ -125,6 +160,10 @@ def check_winget(out, version, files, downloads):
         expect(manifests["defaultLocale"].get(field), f"winget's locale manifest lacks {field}")
 
     installer = manifests["installer"]
+    expect(
+        installer.get("ReleaseDate") == release_date,
+        f"winget's release date is {installer.get('ReleaseDate')}, not the commit's {release_date}",
+    )
     entries = {entry.get("Architecture"): entry for entry in installer.get("Installers", [])}
     expect(entries.keys() == files.keys(), f"winget's installers are for {sorted(entries)}")
     for arch, exe in files.items():
@@ -141,18 +180,43 @@ def check_winget(out, version, files, downloads):
         )
 
 
-def check_scoop(out, version, files, downloads):
-    data = parsed(out / "glimvane.json", json.loads)
+def check_scoop(out, version, files, downloads, repository):
+    path = out / "glimvane.json"
+    data = parsed(path, json.loads)
+    follows_schema(data, SCHEMAS / "scoop/schema.json", path.name)
+    # Scoop's bucket lint formats every manifest and fails one that its formatter changes.
+    if data:
+        expect(
+            path.read_text() == json.dumps(data, indent=4, ensure_ascii=False) + "\n",
+            f"{path.name} is not laid out as Scoop's formatter writes it (4 spaces, arrays over lines)",
+        )
     expect(data.get("version") == version, f"Scoop's manifest is not of version {version}")
+    checkver = data.get("checkver", {})
+    expect(
+        isinstance(checkver, dict) and checkver.get("github") == f"https://github.com/{repository}",
+        f"Scoop's manifest does not look for new versions among {repository}'s releases",
+    )
+    autoupdate = data.get("autoupdate", {})
+    expect(
+        autoupdate.get("hash", {}).get("url") == "$baseurl/SHA256SUMS",
+        "Scoop's autoupdate does not take the hashes from the release's SHA256SUMS",
+    )
     for arch, exe in files.items():
-        entry = data.get("architecture", {}).get(ARCHITECTURES[arch]["scoop"], {})
+        scoop_arch = ARCHITECTURES[arch]["scoop"]
+        entry = data.get("architecture", {}).get(scoop_arch, {})
         url = entry.get("url", "").split("#", 1)[0]
         expect(url == f"{downloads}/{exe.name}", f"Scoop's {arch} address is {url}")
         expect(entry.get("hash") == sha256(exe), f"Scoop's {arch} hash is not {exe.name}'s")
+        # The next version's address, as Scoop's autoupdate writes it: this one's, made anew.
+        template = autoupdate.get("architecture", {}).get(scoop_arch, {}).get("url", "")
+        expect(
+            "$version" in template and template.replace("$version", version) == entry.get("url"),
+            f"Scoop's autoupdate address for {arch} is not this version's, made from $version",
+        )
 
 
 def main():
-    out, version, repository = Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+    out, version, repository, release_date = Path(sys.argv[1]), *sys.argv[2:5]
     downloads = f"https://github.com/{repository}/releases/download/v{version}"
     files = {arch: out / f"glimvane-{version}-{arch}.exe" for arch in ARCHITECTURES}
     missing = [exe.name for exe in files.values() if not exe.is_file()]
@@ -160,15 +224,15 @@ def main():
         sys.exit(f"release check: missing {missing}")
     check_exes(out, version, files)
     check_sums(out, files)
-    check_winget(out, version, files, downloads)
-    check_scoop(out, version, files, downloads)
+    check_winget(out, version, files, downloads, release_date)
+    check_scoop(out, version, files, downloads, repository)
     for problem in problems:
         print(f"release check: {problem}", file=sys.stderr)
     if problems:
         sys.exit(1)
     print(
         f"release check: both exes are Windows programs of version {version} that import only "
-        "system DLLs; SHA256SUMS, the winget and the Scoop manifests parse and match them"
+        "system DLLs; SHA256SUMS, the winget and the Scoop manifests match them and their schemas"
     )
 
 

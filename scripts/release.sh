@@ -14,7 +14,9 @@
 #   --tag     fails unless the tag is v followed by the VERSION file's version
 #   --tested  fails unless the test command's builds are there to compare with
 # The manifests' download addresses name the GitHub repository GITHUB_REPOSITORY (set in GitHub
-# Actions), else the one of the remote "origin".
+# Actions), else the one of the remote "origin". Where neither names one, the manifests are still
+# written and checked (with a stand-in name) but left out of OUT, and the script says so; a
+# tagged release then fails.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -45,8 +47,14 @@ if [ -z "$repository" ]; then
     origin=$(git -C "$GLIMVANE_ROOT" remote get-url origin 2>/dev/null || true)
     [[ $origin =~ github\.com[:/]([^/]+/[^/]+)$ ]] && repository=${BASH_REMATCH[1]%.git}
 fi
-repository=${repository:-glimvane/glimvane}
+named=${repository:+1}
+if [ -z "$named" ]; then
+    [ -z "$tag" ] || fail "no GitHub repository to name in the manifests: set GITHUB_REPOSITORY=owner/name"
+    repository=stand-in/glimvane # only for the check: these manifests are not kept
+fi
 downloads=https://github.com/$repository/releases/download/v$version
+# winget's ReleaseDate: the day of the released commit, the same on every rebuild.
+release_date=$(git -C "$GLIMVANE_ROOT" log -1 --format=%cs)
 
 glimvane_install_deps
 # The read-back parses the manifests and validates them against the package managers' schemas.
@@ -90,7 +98,7 @@ hash() { sha256sum "$out/glimvane-$version-$1.exe" | cut -d ' ' -f 1; }
 hash_upper() { hash "$1" | tr a-f A-F; }
 
 id=Glimvane.Glimvane
-manifest_version=1.6.0
+manifest_version=1.12.0 # the newest that winget-pkgs takes; scripts/schemas/ has its schemas
 header="PackageIdentifier: $id
 PackageVersion: $version"
 cat >"$out/winget/$id.yaml" <<EOF
@@ -106,6 +114,7 @@ $header
 InstallerType: portable
 Commands:
 - glimvane
+ReleaseDate: $release_date
 Installers:
 - Architecture: x64
   InstallerUrl: $downloads/glimvane-$version-x64.exe
@@ -136,6 +145,8 @@ ManifestType: defaultLocale
 ManifestVersion: $manifest_version
 EOF
 # "#/glimvane.exe" names the download: the program keeps one path from version to version.
+# Scoop's update check asks GitHub for the latest release and takes the hashes from its
+# SHA256SUMS. Arrays stand over several lines, as Scoop's formatter writes them.
 cat >"$out/glimvane.json" <<EOF
 {
     "version": "$version",
@@ -152,10 +163,36 @@ cat >"$out/glimvane.json" <<EOF
             "hash": "$(hash x86)"
         }
     },
-    "shortcuts": [["glimvane.exe", "Glimvane"]]
+    "shortcuts": [
+        [
+            "glimvane.exe",
+            "Glimvane"
+        ]
+    ],
+    "checkver": {
+        "github": "https://github.com/$repository"
+    },
+    "autoupdate": {
+        "architecture": {
+            "64bit": {
+                "url": "https://github.com/$repository/releases/download/v\$version/glimvane-\$version-x64.exe#/glimvane.exe"
+            },
+            "32bit": {
+                "url": "https://github.com/$repository/releases/download/v\$version/glimvane-\$version-x86.exe#/glimvane.exe"
+            }
+        },
+        "hash": {
+            "url": "\$baseurl/SHA256SUMS"
+        }
+    }
 }
 EOF
 
-python3 "$GLIMVANE_ROOT/scripts/check_release.py" "$out" "$version" "$repository"
+python3 "$GLIMVANE_ROOT/scripts/check_release.py" "$out" "$version" "$repository" "$release_date"
 rm -rf "$work"
-echo "Release $version in ${out#"$GLIMVANE_ROOT"/}: $(cd "$out" && echo *.exe SHA256SUMS glimvane.json winget/*)"
+if [ -z "$named" ]; then
+    rm -rf "$out/glimvane.json" "$out/winget"
+    echo "release: no GitHub repository is named (GITHUB_REPOSITORY is not set, the remote origin" \
+        "is not on GitHub): the manifests, whose addresses name it, were checked and left out"
+fi
+echo "Release $version in ${out#"$GLIMVANE_ROOT"/}: $(cd "$out" && echo *.exe SHA256SUMS ${named:+glimvane.json winget/*})"
