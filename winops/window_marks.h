@@ -63,7 +63,11 @@ struct Instance {
 };
 Instance ThisInstance();
 bool IsThisInstance(const Instance& instance);
-// Whether the instance still runs. `open` opens a process as OpenProcess does.
+// Makes the named object that tells the instance is live where its process may not be looked
+// at; the caller holds the handle for the instance's lifetime (the process's end closes it).
+HANDLE HoldRunObject(const Instance& instance);
+// Whether the instance still runs: its process has its start time or, where that process may not
+// be opened, its object is held. `open` opens a process as OpenProcess does.
 using OpenProcessCall = HANDLE(WINAPI*)(DWORD access, BOOL inherit, DWORD processId);
 bool InstanceRunning(const Instance& instance, OpenProcessCall open = OpenProcess);
 
