@@ -175,6 +175,15 @@ bool InstanceRunning(const Instance& instance, OpenProcessCall open)
     return running;
 }
 
+bool TakesMarks(HWND window)
+{
+    ExclusiveLock guard(marksLock);
+    HANDLE state = properties.get(window, window_mark::kState);
+    if (!properties.set(window, window_mark::kState, state)) return false;
+    if (state == nullptr) properties.remove(window, window_mark::kState);
+    return true;
+}
+
 void MarkHidden(HWND window)
 {
     ExclusiveLock guard(marksLock);

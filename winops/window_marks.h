@@ -34,6 +34,11 @@ struct PropertyCalls {
 void SetPropertyCalls(const PropertyCalls& calls);
 PropertyCalls SystemPropertyCalls();
 
+// Whether the window takes Glimvane's marks: Windows refuses them, as every other change, on a
+// window of a process at a higher integrity level (an administrator's), with ERROR_ACCESS_DENIED.
+// Such a window cannot be changed, nor given back.
+bool TakesMarks(HWND window);
+
 // Called before the window is hidden, so that even a run killed while it waits for the window
 // leaves the mark behind; HideDone once the hide has been carried out.
 void MarkHidden(HWND window);
