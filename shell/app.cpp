@@ -125,6 +125,8 @@ void OnProgramWindowGone()
 void RunGlimvane(HINSTANCE instance)
 {
     if (!StartToolkit(instance)) ReportRuntimeError(0, runtime_error_message::kLoadTemplates);
+    // Tells later runs that this one is live, where they may not look at its process.
+    HoldRunObject(ThisInstance());
     // What an earlier run could not give back, because it was killed, comes back first.
     GiveBackWindowsOfEndedInstances();
     // A window that anyone shows again is no longer Glimvane's to show at the end.

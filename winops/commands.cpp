@@ -4,6 +4,7 @@
 #include "winops/dpi.h"
 #include "winops/number_text.h"
 #include "winops/target_gate.h"
+#include "winops/window_marks.h"
 
 #include <windows.h>
 
@@ -45,7 +46,8 @@ HWND HandleFromText(std::wstring_view text)
 
 // The locked window of Alt+X, Alt+Up and Alt+Down: the handle in the target box, or the window
 // under the cursor, which then goes into the box. Nothing while the box is empty and the
-// cursor's position cannot be read: the box stays empty for a later press.
+// cursor's position cannot be read, or the window there cannot be changed: the box stays empty
+// for a later press.
 std::optional<HWND> SettleTarget(CommandBoxes& boxes)
 {
     TargetLock lock;
@@ -53,6 +55,12 @@ std::optional<HWND> SettleTarget(CommandBoxes& boxes)
     auto text = boxes.Read(CommandBox::Target);
     if (text.empty()) {
         std::optional<HWND> target = WindowUnderCursor();
+        // Locked, a window that refuses every change (an administrator's program's) would leave
+        // the three commands dead for the rest of the run.
+        if (target && *target != nullptr && !TakesMarks(*target)) {
+            MessageBeep(MB_ICONWARNING);
+            return std::nullopt;
+        }
         // Handles carry 32 significant bits, shown signed.
         if (target)
             boxes.Write(CommandBox::Target,

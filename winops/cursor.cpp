@@ -2,9 +2,29 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cwchar>
 
 namespace {
 std::atomic<CursorPositionFunction> cursorPosition{GetCursorPos};
+
+// Undocumented, and so looked up at run time; user32 has exported it since Windows Vista.
+HungWindowFunction UserHungWindowFromGhost()
+{
+    return reinterpret_cast<HungWindowFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "HungWindowFromGhostWindow")));
+}
+std::atomic<HungWindowFunction> hungWindowFromGhost{UserHungWindowFromGhost()};
+
+// About five seconds after a window stops answering, Windows hides it behind a ghost window of
+// class "Ghost", another process's, which lives only until the program answers again: the
+// window meant is the one the ghost stands for. Null when it cannot be told.
+HWND ThroughGhost(HWND found)
+{
+    wchar_t name[7];
+    if (GetClassNameW(found, name, 7) != 5 || wcscmp(name, L"Ghost") != 0) return found;
+    HungWindowFunction hungWindow = hungWindowFromGhost;
+    return hungWindow != nullptr ? hungWindow(found) : nullptr;
+}
 
 int64_t Area(const RECT& rect)
 {
@@ -20,6 +40,8 @@ std::optional<HWND> WindowUnderCursor()
     if (!cursorPosition.load()(&point)) return std::nullopt;
     HWND found = WindowFromPoint(point);
     if (found == nullptr) return nullptr;
+    found = ThroughGhost(found);
+    if (found == nullptr) return std::nullopt;
     HWND best = found;
     RECT bestRect = {};
     GetWindowRect(found, &bestRect);
@@ -41,4 +63,9 @@ std::optional<HWND> WindowUnderCursor()
 void SetCursorPositionSource(CursorPositionFunction source)
 {
     cursorPosition = source != nullptr ? source : GetCursorPos;
+}
+
+void SetHungWindowSource(HungWindowFunction source)
+{
+    hungWindowFromGhost = source != nullptr ? source : UserHungWindowFromGhost();
 }

@@ -14,6 +14,8 @@ std::atomic<bool> stopped{false};
 // How long the end may wait, in all, for windows to answer while they are given back.
 constexpr DWORD kGiveBackTime = 1000;
 
+WindowStateCalls windowState = SystemWindowStateCalls();
+
 // The top-left corner in the coordinates MoveWindow takes: a child's in its parent's client
 // area (mirrored parents included), any other window's on the screen.
 POINT MovePosition(HWND target, RECT window)
@@ -30,17 +32,36 @@ ClientSize OuterSize(const RECT& window)
 }
 } // namespace
 
+WindowStateCalls SystemWindowStateCalls()
+{
+    // Looked up at run time: it exists from Windows 10 version 1903 on.
+    return {reinterpret_cast<BOOL(WINAPI*)(HWND)>(reinterpret_cast<void*>(
+                GetProcAddress(GetModuleHandleW(L"user32.dll"), "IsWindowArranged"))),
+            ShowWindow};
+}
+
+void SetWindowStateCalls(const WindowStateCalls& calls)
+{
+    windowState = calls;
+}
+
 bool SetClientSize(HWND target, int clientWidth, int clientHeight)
 {
     if (stopped || IsIconic(target)) return false; // MoveWindow would change nothing that shows
-    // A maximised window keeps filling its screen whatever size it is given, and leaves its
-    // maximised state only through a restore: it is restored first, without being activated,
-    // and then sized where its own normal place is.
-    if (IsZoomed(target)) ShowWindow(target, SW_SHOWNOACTIVATE);
     RECT window, client;
     if (!GetWindowRect(target, &window)) return false;
-    if (!GetClientRect(target, &client)) return false;
+    // The corner as it is now. A maximised window's frame hangs beyond the edges of its screen
+    // (or of its parent), so that the title bar and the client area start at the edge: kept
+    // there, the frame leaves both where the user sees them.
     const POINT position = MovePosition(target, window);
+    // A maximised window keeps filling its screen whatever size it is given, and an arranged
+    // (snapped) one goes back to its size from before the snap at the next restore or drag of
+    // its title bar: either is restored first, without being activated.
+    if (IsZoomed(target) || (windowState.isArranged && windowState.isArranged(target))) {
+        windowState.show(target, SW_SHOWNOACTIVATE);
+        if (!GetWindowRect(target, &window)) return false;
+    }
+    if (!GetClientRect(target, &client)) return false;
     ClientSizeSearch search({clientWidth, clientHeight}, OuterSize(window),
                             {client.right, client.bottom});
     auto moveTo = [&](ClientSize outer) {

@@ -35,6 +35,24 @@ Instance MarkedInstance(HWND window)
 
 const Instance thisInstance = ThisInstance();
 
+// The name of the object a run holds for its lifetime: its process id and start time, in the
+// session's own namespace.
+struct RunObjectName {
+    explicit RunObjectName(const Instance& instance)
+    {
+        wchar_t* end = text;
+        for (const wchar_t* c = L"Local\\Glimvane.Run."; *c != 0; ++c)
+            *end++ = *c;
+        const uint32_t values[] = {instance.process, instance.started.dwHighDateTime,
+                                   instance.started.dwLowDateTime};
+        for (uint32_t value : values)
+            for (int shift = 28; shift >= 0; shift -= 4)
+                *end++ = L"0123456789ABCDEF"[value >> shift & 15];
+        *end = 0;
+    }
+    wchar_t text[48];
+};
+
 // Writes the state that follows `old`. Whoever changed the window last gives it back: `claim`
 // makes that this instance. While this process runs no other has its id, so the id alone tells
 // whether the window is claimed already.
@@ -128,14 +146,26 @@ bool IsThisInstance(const Instance& instance)
            CompareFileTime(&instance.started, &thisInstance.started) == 0;
 }
 
+HANDLE HoldRunObject(const Instance& instance)
+{
+    RunObjectName name(instance);
+    return CreateMutexW(nullptr, FALSE, name.text);
+}
+
 bool InstanceRunning(const Instance& instance, OpenProcessCall open)
 {
     // The least access that tells: Windows grants it for nearly every process, an elevated
     // one included, where asking for more (the right to wait on it) would be refused.
     HANDLE process = open(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, instance.process);
-    // A process that exists but may not be looked at even so is taken as running: its windows
-    // are left alone rather than taken from a live instance.
-    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    // Refused even that (a service's process, another user's, which may have taken over the id
+    // of a run that was killed), only the object a live run holds tells.
+    if (process == nullptr) {
+        RunObjectName name(instance);
+        HANDLE object = OpenMutexW(SYNCHRONIZE, FALSE, name.text);
+        if (object == nullptr) return GetLastError() == ERROR_ACCESS_DENIED; // there, not ours
+        CloseHandle(object);
+        return true;
+    }
     FILETIME started, unused[3];
     DWORD exitCode = 0;
     bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE &&
@@ -143,6 +173,15 @@ bool InstanceRunning(const Instance& instance, OpenProcessCall open)
                    CompareFileTime(&started, &instance.started) == 0;
     CloseHandle(process);
     return running;
+}
+
+bool TakesMarks(HWND window)
+{
+    ExclusiveLock guard(marksLock);
+    HANDLE state = properties.get(window, window_mark::kState);
+    if (!properties.set(window, window_mark::kState, state)) return false;
+    if (state == nullptr) properties.remove(window, window_mark::kState);
+    return true;
 }
 
 void MarkHidden(HWND window)

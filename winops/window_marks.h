@@ -34,6 +34,11 @@ struct PropertyCalls {
 void SetPropertyCalls(const PropertyCalls& calls);
 PropertyCalls SystemPropertyCalls();
 
+// Whether the window takes Glimvane's marks: Windows refuses them, as every other change, on a
+// window of a process at a higher integrity level (an administrator's), with ERROR_ACCESS_DENIED.
+// Such a window cannot be changed, nor given back.
+bool TakesMarks(HWND window);
+
 // Called before the window is hidden, so that even a run killed while it waits for the window
 // leaves the mark behind; HideDone once the hide has been carried out.
 void MarkHidden(HWND window);
@@ -63,7 +68,11 @@ struct Instance {
 };
 Instance ThisInstance();
 bool IsThisInstance(const Instance& instance);
-// Whether the instance still runs. `open` opens a process as OpenProcess does.
+// Makes the named object that tells the instance is live where its process may not be looked
+// at; the caller holds the handle for the instance's lifetime (the process's end closes it).
+HANDLE HoldRunObject(const Instance& instance);
+// Whether the instance still runs: its process has its start time or, where that process may not
+// be opened, its object is held. `open` opens a process as OpenProcess does.
 using OpenProcessCall = HANDLE(WINAPI*)(DWORD access, BOOL inherit, DWORD processId);
 bool InstanceRunning(const Instance& instance, OpenProcessCall open = OpenProcess);
 

@@ -78,6 +78,26 @@ INSTANTIATE_TEST_SUITE_P(Spots, ResizeHotkeyTest, testing::ValuesIn(kResizeCases
                              return std::string(info.param.name);
                          });
 
+TEST_F(HotkeyTest, ResizeRestoresAMaximisedWindowAndKeepsTheCornerItHad)
+{
+    TestWindow window = MakeTopLevel(kTargetPlace);
+    ShowWindow(window, SW_MAXIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsZoomed(window) != FALSE; }));
+    const RECT maximised = WindowRect(window);
+    ASSERT_NE(maximised.left, kTargetPlace.left);
+    PointAt(TitleBarPoint(window));
+    ASSERT_EQ(WindowFromPoint(TitleBarPoint(window)), window.get());
+
+    TypeSize(L"320", L"200");
+    PressHotkey('Z');
+
+    EXPECT_TRUE(WaitUntil([&] { return HasClientSize(window, 320, 200); }))
+        << ClientRect(window).right << " x " << ClientRect(window).bottom;
+    EXPECT_FALSE(IsZoomed(window));
+    EXPECT_EQ(WindowRect(window).left, maximised.left);
+    EXPECT_EQ(WindowRect(window).top, maximised.top);
+}
+
 TEST_F(HotkeyTest, ResizeWithoutASizeAsksForOneOnItsOwnThreadWhileTheWindowStaysUsable)
 {
     TestWindow window = MakeTopLevel(TargetPlace());

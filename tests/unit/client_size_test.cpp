@@ -304,25 +304,97 @@ TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
 }
 
 // A maximised window would keep filling the screen, still maximised, at whatever size it is
-// given: it is restored, without being activated, and sized at its normal place.
-TEST(SetClientSizeTest, RestoresAMaximisedWindowAndSizesItWhereItsNormalPlaceIs)
+// given: it is restored, without being activated, and keeps the corner it had maximised (its
+// frame hanging beyond the edges of the screen or of its parent), not its normal place.
+TEST(SetClientSizeTest, RestoresAMaximisedWindowAndKeepsTheCornerItHadMaximised)
 {
-    TestWindow window = MakeTopLevel(kOuter);
-    ShowWindow(window, SW_MAXIMIZE);
-    TestWindow other = MakeTopLevel({600, 300, 800, 500}, WS_OVERLAPPEDWINDOW);
-    ASSERT_TRUE(BringToForeground(other));
-    PumpMessages(20);
-    ASSERT_TRUE(IsZoomed(window));
-    HWND foreground = GetForegroundWindow();
+    struct Case {
+        const char* name;
+        std::function<Subject()> make;
+    };
+    const std::vector<Case> cases = {
+        {"top-level",
+         [] {
+             return Subject{{}, MakeTopLevel(kOuter)};
+         }},
+        {"child with a frame",
+         [] {
+             Subject s;
+             s.parent = MakeTopLevel(kOuter);
+             s.child = MakeChild(s.parent, L"EDIT", {60, 40, 360, 240}, WS_OVERLAPPEDWINDOW);
+             return s;
+         }},
+    };
+    for (const Case& c : cases) {
+        Subject s = c.make();
+        HWND target = s.Target();
+        ShowWindow(target, SW_MAXIMIZE);
+        TestWindow other = MakeTopLevel({600, 300, 800, 500}, WS_OVERLAPPEDWINDOW);
+        ASSERT_TRUE(BringToForeground(other)) << c.name;
+        PumpMessages(20);
+        ASSERT_TRUE(IsZoomed(target)) << c.name;
+        const auto corner = Corner(target);
+        HWND foreground = GetForegroundWindow();
 
-    EXPECT_TRUE(SetClientSize(window, 640, 480));
+        EXPECT_TRUE(SetClientSize(target, 240, 160)) << c.name;
+        PumpMessages(20);
+
+        EXPECT_FALSE(IsZoomed(target)) << c.name;
+        EXPECT_EQ(ClientRect(target).right, 240) << c.name;
+        EXPECT_EQ(ClientRect(target).bottom, 160) << c.name;
+        EXPECT_EQ(Corner(target), corner) << c.name;
+        EXPECT_EQ(GetForegroundWindow(), foreground) << c.name;
+    }
+}
+
+// Wine does not snap windows. As Windows documents it, a snapped window is arranged: it lies
+// where the snap put it, and a restore puts it back at its place from before the snap.
+struct SnapModel {
+    HWND window;
+    RECT beforeSnap;
+    bool arranged;
+    int restoredWith;
+};
+SnapModel snap = {};
+
+BOOL WINAPI ModelIsArranged(HWND window)
+{
+    return window == snap.window && snap.arranged;
+}
+
+BOOL WINAPI ModelShow(HWND window, int command)
+{
+    if (window == snap.window && snap.arranged) {
+        snap.arranged = false;
+        snap.restoredWith = command;
+        const RECT& r = snap.beforeSnap;
+        SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return ShowWindow(window, command);
+}
+
+TEST(SetClientSizeTest, RestoresAnArrangedWindowAndKeepsTheCornerItHadArranged)
+{
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // Snapped to the right half of the screen, from a place of its own at the top left.
+    const RECT snapped = {(work.left + work.right) / 2, work.top, work.right, work.bottom};
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const RECT beforeSnap = {width / 10, height / 10, width / 3, height / 3};
+    TestWindow window = MakeTopLevel(snapped);
+    snap = {window, beforeSnap, true, -1};
+
+    SetWindowStateCalls({ModelIsArranged, ModelShow});
+    EXPECT_TRUE(SetClientSize(window, 240, 160));
+    SetWindowStateCalls(SystemWindowStateCalls());
     PumpMessages(20);
 
-    EXPECT_FALSE(IsZoomed(window));
-    EXPECT_EQ(ClientRect(window).right, 640);
-    EXPECT_EQ(ClientRect(window).bottom, 480);
-    EXPECT_EQ(Corner(window), std::make_pair(kOuter.left, kOuter.top));
-    EXPECT_EQ(GetForegroundWindow(), foreground);
+    EXPECT_FALSE(snap.arranged) << "restored first";
+    EXPECT_EQ(snap.restoredWith, SW_SHOWNOACTIVATE);
+    EXPECT_EQ(ClientRect(window).right, 240);
+    EXPECT_EQ(ClientRect(window).bottom, 160);
+    EXPECT_EQ(Corner(window), std::make_pair(snapped.left, snapped.top));
 }
 
 TEST(SetClientSizeTest, ZeroClientLeavesTheFrameOnly)

@@ -1,6 +1,7 @@
 #include "winops/commands.h"
 #include "winops/cursor.h"
 #include "winops/primitives.h"
+#include "winops/window_marks.h"
 
 #include "tests/common/test_windows.h"
 
@@ -220,6 +221,41 @@ TEST_F(CommandsTest, NoCommandActsWhileTheCursorPositionCannotBeRead)
     RunCommand(ShowHideCommand);
     EXPECT_EQ(boxes.target, HandleText(window));
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// Windows keeps a program away from the windows of a process at a higher integrity level (UIPI):
+// it refuses their properties, as every other change, with ERROR_ACCESS_DENIED.
+HWND elevatedWindow = nullptr;
+BOOL WINAPI SetPropUnlessElevated(HWND window, LPCWSTR name, HANDLE value)
+{
+    if (window == elevatedWindow) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return SetPropW(window, name, value);
+}
+
+TEST_F(CommandsTest, AWindowOfAProcessAtAHigherIntegrityLevelIsNotLocked)
+{
+    elevatedWindow = window;
+    SetPropertyCalls({SetPropUnlessElevated, GetPropW, RemovePropW});
+    SetOpacityLevel(200);
+    PointAt(window);
+    void (*const commands[])() = {ShowHideCommand, OpacityUpCommand, OpacityDownCommand};
+    for (auto command : commands) {
+        RunCommand(command);
+        EXPECT_EQ(boxes.target, L"") << "nothing locked";
+        EXPECT_EQ(OpacityLevel(), 200);
+    }
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_FALSE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+
+    // The lock is still there for the first window that can be changed.
+    PointAt(elsewhere);
+    RunCommand(ShowHideCommand);
+    SetPropertyCalls(SystemPropertyCalls());
+    EXPECT_EQ(boxes.target, HandleText(elsewhere));
+    EXPECT_FALSE(IsWindowVisible(elsewhere));
 }
 
 TEST_F(CommandsTest, OpacityDownFadesLockedWindow)

@@ -123,6 +123,51 @@ TEST(WindowUnderCursorTest, SmallerSiblingBeneathGroupBox)
     EXPECT_EQ(OnOtherThread([](POINT at) { return WindowUnderCursorAt(at); }, point), control);
 }
 
+// A ghost as Windows shows one over a window that stopped answering: a top-level window of class
+// "Ghost" covering it. User32's HungWindowFromGhostWindow maps a ghost it made to the hung window,
+// and anything else to null; the stand-in maps the ghost it is told of to the window it is told.
+HWND ghostOf = nullptr, hungBehindGhost = nullptr;
+HWND WINAPI HungWindowFromGhost(HWND ghost)
+{
+    return ghost == ghostOf ? hungBehindGhost : nullptr;
+}
+
+TEST(WindowUnderCursorTest, AGhostStandsForTheHungWindowOrForNothing)
+{
+    static const ATOM ghostClass = RegisterWindowClass(L"Ghost", DefWindowProcW);
+    ASSERT_NE(ghostClass, 0);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const RECT place = {width / 4, height / 4, width / 2, height / 2};
+    TestWindow hung = MakeTopLevel(place, WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST);
+    TestWindow ghost(CreateWindowExW(WS_EX_TOPMOST, L"Ghost", L"Test window (Not Responding)",
+                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, place.left, place.top,
+                                     place.right - place.left, place.bottom - place.top, nullptr,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr));
+    TestWindow plain = MakeTopLevel({width / 2 + 20, height / 4, width / 2 + 220, height / 2},
+                                    WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST);
+    ASSERT_EQ(WindowFromPoint(Centre(hung)), ghost.get());
+
+    struct Case {
+        const char* name;
+        HWND at, mappedTo; // what the stand-in maps the ghost to
+        std::optional<HWND> expected;
+    };
+    const Case cases[] = {
+        {"a plain window is itself", plain, hung, plain.get()},
+        {"a ghost is the hung window", ghost, hung, hung.get()},
+        {"a ghost that cannot be mapped is nothing", ghost, nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ghostOf = ghost;
+        hungBehindGhost = c.mappedTo;
+        SetHungWindowSource(HungWindowFromGhost);
+        reportedPosition = Centre(c.at);
+        const std::optional<HWND> found = WindowUnderCursorFrom(ReportedPosition);
+        SetHungWindowSource(nullptr);
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
 TEST(WindowUnderCursorTest, AwayFromOurWindowsGivesSomethingElse)
 {
     TestWindow window = MakeUncovered();

@@ -212,4 +212,41 @@ TEST(InstanceRunningTest, TellsALiveInstanceFromAReusedProcessIdWithTheLeastAcce
     EXPECT_FALSE(InstanceRunning(reused));
 }
 
+// As OpenProcess answers a standard user for a service's process, or another user's.
+HANDLE WINAPI OpenRefused(DWORD, BOOL, DWORD)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+TEST(InstanceRunningTest, ARunWhoseProcessCannotBeOpenedIsLiveOnlyWhileItHoldsItsObject)
+{
+    const Instance self = ThisInstance();
+    Instance ended = self;
+    ended.started.dwLowDateTime ^= 1; // the same id, another process
+    Instance held = self;
+    held.started.dwHighDateTime ^= 1;
+    HANDLE object = HoldRunObject(held);
+    ASSERT_NE(object, nullptr);
+
+    struct Case {
+        const char* name;
+        Instance instance;
+        OpenProcessCall open;
+        bool running;
+    };
+    const Case cases[] = {
+        {"same start", self, OpenWithLimitedRightsOnly, true},
+        {"other start", ended, OpenWithLimitedRightsOnly, false},
+        {"access denied and no object", ended, OpenRefused, false},
+        {"access denied and the object held", held, OpenRefused, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstanceRunning(c.instance, c.open), c.running) << c.name;
+
+    // Killed, a run holds its object no longer.
+    CloseHandle(object);
+    EXPECT_FALSE(InstanceRunning(held, OpenRefused));
+}
+
 } // namespace
