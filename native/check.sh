@@ -16,7 +16,8 @@ shopt -s nullglob
 for target in "${NATIVE_TARGETS[@]}"; do
     binary=$NATIVE_BUILD/${target}_fuzz
     if [ ! -x "$binary" ]; then
-        echo "$target: skipped, not built (see the configure warning)"
+        echo "$target: FAIL, not built"
+        failed=$((failed + 1))
         continue
     fi
     inputs=("$NATIVE_ROOT/corpus/$target"/*)

@@ -14,8 +14,8 @@ fuzz_target() {
     local name=$1 seconds=$2 max_len=$3
     local binary=$NATIVE_BUILD/${name}_fuzz corpus=$NATIVE_ROOT/corpus/$name work=$NATIVE_BUILD/fuzz/$name
     if [ ! -x "$binary" ]; then
-        echo "$name: skipped, not built (see the configure warning)"
-        return 0
+        echo "$name: FAIL, not built"
+        return 1
     fi
     rm -rf "$work"
     mkdir -p "$work/found" "$work/merged" "$work/crashes" "$corpus"

@@ -80,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Spots, ResizeHotkeyTest, testing::ValuesIn(kResizeCases
 
 TEST_F(HotkeyTest, ResizeRestoresAMaximisedWindowAndKeepsTheCornerItHad)
 {
-    TestWindow window = MakeTopLevel(kTargetPlace);
+    TestWindow window = MakeTopLevel(TargetPlace());
     ShowWindow(window, SW_MAXIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsZoomed(window) != FALSE; }));
     const RECT maximised = WindowRect(window);
-    ASSERT_NE(maximised.left, kTargetPlace.left);
+    ASSERT_NE(maximised.left, TargetPlace().left);
     PointAt(TitleBarPoint(window));
     ASSERT_EQ(WindowFromPoint(TitleBarPoint(window)), window.get());
 

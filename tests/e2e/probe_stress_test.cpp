@@ -90,28 +90,48 @@ TEST_F(GlimvaneTest, TargetsThatVanishAreToleratedQuietly)
     ExpectNoBoxes(*glimvane);
 }
 
+// Each text reads as the number it starts with, or as 0 (the window then goes as small as it
+// can), whatever follows; both the hotkey and the button say nothing.
 TEST_F(GlimvaneTest, GarbageInTheSizeBoxesIsReadAsNumbersWithoutAWord)
 {
-    std::wstring surrogates = {0xD800, L'7', 0xDC00, 0xDBFF};
-    std::wstring control = {L'\x01', L'\x1B', L'\x7F', L'\x85', L'4', L'0'};
-    const std::wstring texts[] = {
-        std::wstring(10000, L'9'),
-        std::wstring(10000, L'x') + L"5",
-        surrogates,
-        control,
-        L"1e999999999999",
-        L"-.e-",
-        std::wstring(10000, L'\x3000') + L"８０",
+    struct Garbage {
+        std::wstring text;
+        int reads; // 0: the smallest size the window takes
     };
-    TestWindow target = MakeTopLevel({100, 80, 600, 480});
-    for (const std::wstring& text : texts) {
-        SetText(WidthBox(), text);
-        SetText(HeightBox(), text);
-        ASSERT_EQ(WindowText(WidthBox()).size(), text.size());
-        SetCursorPos(CentreOf(target).x, CentreOf(target).y);
+    const Garbage texts[] = {
+        {std::wstring(10000, L'9'), 0}, // beyond any double: infinity, which reads as no size
+        {std::wstring(10000, L'x') + L"5", 0},
+        {L"250" + std::wstring(10000, L'x'), 250},
+        {{0xD800, L'7', 0xDC00, 0xDBFF}, 0},
+        {{L'\x01', L'\x1B', L'\x7F', L'\x85', L'4', L'0'}, 0},
+        {L"1e999999999999", 0},
+        {L"-.e-", 0},
+        {std::wstring(10000, L'\x3000') + L"３２０", 320},
+    };
+    const RECT place = {100, 80, 600, 480};
+    TestWindow target = MakeTopLevel(place);
+    // The smallest size the window takes, as its own program would find it.
+    MoveWindow(target, place.left, place.top, 0, 0, TRUE);
+    const RECT smallest = ClientRect(target);
+    // On the title bar near the corner that stays, so the pointer is on the window at any size.
+    const POINT onTitle = {ClientOrigin(target).x + 40,
+                           ClientOrigin(target).y - GetSystemMetrics(SM_CYCAPTION) / 2};
+    for (const Garbage& garbage : texts) {
+        SCOPED_TRACE(testing::Message() << "reads as " << garbage.reads);
+        MoveWindow(target, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top, TRUE);
+        SetText(WidthBox(), garbage.text);
+        SetText(HeightBox(), garbage.text);
+        ASSERT_EQ(WindowText(WidthBox()).size(), garbage.text.size());
+        const RECT wanted = garbage.reads > 0 ? RECT{0, 0, garbage.reads, garbage.reads} : smallest;
+        SetCursorPos(onTitle.x, onTitle.y);
         PressHotkey('Z');
+        EXPECT_TRUE(WaitUntil([&] { return HasClientSize(target, wanted); }))
+            << ClientRect(target).right << " x " << ClientRect(target).bottom;
         PostMessageW(ResizeButton(), BM_CLICK, 0, 0);
         PumpMessages(150);
+        EXPECT_TRUE(HasClientSize(target, wanted))
+            << ClientRect(target).right << " x " << ClientRect(target).bottom;
         ASSERT_TRUE(Running(*glimvane));
     }
     EXPECT_TRUE(StillAnswers(mainWindow));

@@ -13,12 +13,16 @@ namespace {
 // Client sizes that a terminal takes: whole character cells.
 constexpr SIZE kCell = {8, 16};
 
+// The size changes the terminal saw, so that a test knows a press reached it.
+std::atomic<int> terminalMoves{0};
+
 // Rounds the client area of every size change down to whole cells, as terminals do.
 LRESULT CALLBACK TerminalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_WINDOWPOSCHANGING) {
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
         if ((position->flags & SWP_NOSIZE) == 0) {
+            ++terminalMoves;
             RECT outer = WindowRect(window), client = ClientRect(window);
             SIZE frame = {outer.right - outer.left - client.right,
                           outer.bottom - outer.top - client.bottom};
@@ -173,7 +177,17 @@ TEST_F(WindowKindsTest, WindowsThatSnapTheirSizeEndAtTheNearestSizeThatCutsNothi
     EXPECT_TRUE(HasClientSize(terminal, 408, 304))
         << ClientRect(terminal).right << " x " << ClientRect(terminal).bottom;
     const RECT after = WindowRect(terminal);
-    ASSERT_NO_FATAL_FAILURE(ResizeWithAltZ(terminal, 403, 301));
+    // The second press ends where the first did: only the moves the window saw tell that it was
+    // handled at all.
+    const int movesBefore = terminalMoves;
+    PointAt(CentreOf(terminal));
+    PressHotkey('Z');
+    ASSERT_TRUE(WaitUntil([&] { return terminalMoves > movesBefore; }))
+        << "the second press never reached the window";
+    for (int seen = -1; seen != terminalMoves;) {
+        seen = terminalMoves;
+        PumpMessages(300);
+    }
     RECT again = WindowRect(terminal);
     EXPECT_TRUE(EqualRect(&after, &again));
 
@@ -241,10 +255,14 @@ INSTANTIATE_TEST_SUITE_P(Ends, OwnChangesTest,
 TEST_F(WindowKindsTest, PerPixelLayeredWindowsKeepDrawingThemselves)
 {
     TestWindow perPixel = MakePerPixelWindow(TargetPlace());
+    TestWindow ordinary = MakeTopLevel(OtherPlace());
     ASSERT_TRUE(DrawPerPixel(perPixel));
     PressOn(perPixel, VK_DOWN);
     PressOn(perPixel, VK_DOWN);
-    PumpMessages(500);
+    // The same press on an ordinary window, after those: once it has faded that window, the
+    // presses before it were handled too.
+    ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(ordinary));
+    PumpMessages(200);
     EXPECT_TRUE(DrawPerPixel(perPixel));
     EXPECT_EQ(MarksOn(perPixel), 0);
     ASSERT_NO_FATAL_FAILURE(EndOrphaningNothing());
@@ -282,11 +300,15 @@ TEST_F(WindowKindsTest, AWindowItsOwnProgramShowedAgainIsNoLongerGlimvanes)
 {
     TestWindow window = MakeTopLevel(TargetPlace());
     ASSERT_NO_FATAL_FAILURE(HideWithAltX(window));
-    // Its program shows it, and later hides it again in its own tray.
+    // Its program shows it, and later hides it again in its own tray. Where Windows does not
+    // report the show, only Glimvane's look a few times a second notices it: the window stays
+    // shown until Glimvane has.
     ShowWindow(window, SW_SHOWNA);
-    PumpMessages(300);
+    ASSERT_TRUE(WaitUntil([&] { return MarksOn(window) == 0; }, 5000))
+        << "the show was never noticed";
     ShowWindow(window, SW_HIDE);
-    EXPECT_TRUE(WaitUntil([&] { return MarksOn(window) == 0; }));
+    PumpMessages(300);
+    EXPECT_EQ(MarksOn(window), 0);
 
     ASSERT_NO_FATAL_FAILURE(EndOrphaningNothing());
     PumpMessages(300);

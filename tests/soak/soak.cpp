@@ -77,6 +77,7 @@ void Soak::Do(const Operation& o)
         break;
     case Op::Hang:
         zoo_.Post(o.zoo, zoo::kHang, static_cast<WPARAM>(o.a));
+        NoteHung(o.zoo);
         ++counts_.zooEvents;
         break;
     case Op::Vanish:
@@ -97,6 +98,7 @@ void Soak::Do(const Operation& o)
         break;
     case Op::Arm:
         zoo_.Post(o.zoo, zoo::kArm, static_cast<WPARAM>(o.a), o.b);
+        NoteHung(o.zoo);
         ++counts_.zooEvents;
         break;
     case Op::Pause:
@@ -126,10 +128,14 @@ void Soak::AfterOperation()
         return;
     }
     int sizeBoxes = 0;
-    for (const std::wstring& text : glimvane_.CloseMessageBoxes(sizeBoxes))
+    std::vector<std::wstring> unexpected = glimvane_.CloseMessageBoxes(sizeBoxes);
+    for (const std::wstring& text : unexpected)
         Break("glimvane", "boxes", "a message box no one asked for: " + Utf8(text));
     counts_.sizeBoxes += sizeBoxes;
+    mostBoxesThisRun_ =
+        std::max(mostBoxesThisRun_, sizeBoxes + static_cast<int>(unexpected.size()));
     glimvane_.SampleMemory();
+    NoteTouched();
 }
 
 void Soak::PointAt(const Operation& o)
@@ -151,6 +157,11 @@ void Soak::Press(WORD key, int presses, int pace)
     // before the press to just after it: windows come and go meanwhile.
     bool oddSize = key == 'Z' && !sizesSane_;
     if (oddSize) NoteSizeAsked();
+    if (key == 'Z') {
+        POINT point = {};
+        GetCursorPos(&point);
+        NoteAimedAt(WindowFromPoint(point));
+    }
     if (presses == 1) {
         PressHotkey(key);
         ++counts_.presses;
@@ -166,7 +177,9 @@ void Soak::Press(WORD key, int presses, int pace)
     // The window the three locking hotkeys act on, for whoever reads the run.
     if (key != 'Z') {
         PumpMessages(30);
-        Annotate("locked: " + NameOf(glimvane_.LockedWindow()));
+        HWND locked = glimvane_.LockedWindow();
+        NoteAimedAt(locked);
+        Annotate("locked: " + NameOf(locked));
     }
 }
 
@@ -243,6 +256,10 @@ void Soak::Start()
               "its window showed only after " + std::to_string(glimvane_.startMilliseconds()) +
                   " ms");
     glimvaneRuns_ = true;
+    mostBoxesThisRun_ = 0;
+    kindsHungThisRun_.clear();
+    for (int kind = 0; kind < zoo::kKindCount; ++kind)
+        if (zoo_.record(kind).busy != 0 || zoo_.record(kind).armed != 0) NoteHung(kind);
     // A new run's boxes are empty.
     sizesSane_ = false;
 }
@@ -256,6 +273,7 @@ void Soak::End(Op how)
         hangsBefore.push_back(zoo_.record(kind).hangs);
         busyBefore.push_back(zoo_.record(kind).busy != 0 || zoo_.record(kind).armed != 0);
     }
+    NoteTouched();
     DWORD process = glimvane_.id();
     Ending ending = how == Op::End    ? glimvane_.EndFromTray()
                     : how == Op::Kill ? glimvane_.Kill()
@@ -295,11 +313,20 @@ void Soak::Report() const
     printf("soak: Glimvane started %d times, ended from its tray %d, killed %d, crashed %d; "
            "%d windows checked\n",
            counts_.starts, counts_.ends, counts_.kills, counts_.crashes, counts_.windowsChecked);
-    printf("soak: slowest start %lu ms, slowest end %lu ms, most threads beyond its start %d, "
-           "most private memory beyond its start %llu KiB\n",
+    printf("soak: slowest start %lu ms, slowest end %lu ms; most threads beyond its start %d "
+           "(that run's bound %d), most private memory beyond its start %llu KiB (bound %llu "
+           "KiB)\n",
            static_cast<unsigned long>(counts_.slowestStart),
            static_cast<unsigned long>(counts_.slowestEnd), counts_.mostExtraThreads,
-           static_cast<unsigned long long>(counts_.mostExtraMemory >> 10));
+           counts_.threadBound, static_cast<unsigned long long>(counts_.mostExtraMemory >> 10),
+           static_cast<unsigned long long>(counts_.memoryBound >> 10));
+    printf("soak: per kind: windows checked, of those after a hotkey aimed at them and after "
+           "Glimvane had marked them; ends while it hung; windows not settled\n");
+    for (int kind = 0; kind < zoo::kKindCount; ++kind)
+        printf("  %-12s %4d checked, %4d aimed at, %4d given back; %4d hung at an end; %4d not "
+               "settled\n",
+               Narrow(zoo::kKinds[kind].name).c_str(), kinds_[kind].checked, kinds_[kind].aimedAt,
+               kinds_[kind].givenBack, kinds_[kind].hungAtEnd, kinds_[kind].unsettled);
     // Each kind of break once, with how often and where first: the lines above give them all.
     std::map<std::string, std::pair<int, const Broken*>> kinds;
     for (const Broken& broken : broken_) {

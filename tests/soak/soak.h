@@ -18,6 +18,11 @@ struct SoakOptions {
     uint64_t seed = 1;
     DWORD seconds = 30; // 0 for no limit
     int operations = 0; // stop after this many, 0 for no limit
+    // The kinds of the zoo (their names, comma-separated, or "all") that the run must reach: a
+    // window of each aimed at by a hotkey and checked after that.
+    std::string reach;
+    // The kinds (or "all") that must have hung, in a handler or inside a message, at an end.
+    std::string hangAtEnd;
     bool verbose = false;
 };
 
@@ -57,13 +62,17 @@ class Soak {
     void End(Op how);
     void CheckEnding(Op how, const Ending& ending);
     void CheckThreadsAndMemory();
+    void NoteTouched();
+    void NoteAimedAt(HWND window);
+    void NoteHung(int kind);
+    void CheckCoverage();
     void CheckAfterEnd(DWORD endedProcess, const std::vector<uint32_t>& hangsBefore,
                        const std::vector<bool>& busyBefore);
     void CheckWindow(int kind, int slot, Scope scope, DWORD endedProcess = 0,
                      bool disturbed = false);
     void Verdict(HWND window, const std::string& where, const char* invariant, bool holds,
                  const std::string& detail);
-    bool StillDraws(int kind);
+    std::string RedrawFault(int kind);
     std::string NameOf(HWND window) const;
     void Remember(const std::string& line);
     void Annotate(const std::string& note);
@@ -87,13 +96,30 @@ class Soak {
     std::deque<std::string> recent_;
     std::vector<Broken> broken_;
     std::set<std::pair<uint32_t, std::string>> brokenNow_; // by window handle
+    // Windows that a hotkey aimed at, and those that carried Glimvane's marks, since they were
+    // last checked, by handle: their next check is one of what Glimvane did to them and gave back.
+    std::set<uint32_t> aimedAt_, touched_;
+
+    // What the run of Glimvane now going can explain beyond the threads it started with: a
+    // command waiting on each window of a kind that hung meanwhile, and a thread behind each
+    // message box open at once.
+    std::set<int> kindsHungThisRun_;
+    int mostBoxesThisRun_ = 0;
+
+    // Per kind of the zoo: its windows checked, checks of a window that a hotkey had aimed at or
+    // Glimvane had marked since its last check, ends while the kind hung, and checks skipped
+    // because its readings never agreed.
+    struct KindCounts {
+        int checked = 0, aimedAt = 0, givenBack = 0, hungAtEnd = 0, unsettled = 0;
+    };
+    KindCounts kinds_[zoo::kKindCount];
 
     struct Counts {
         int presses = 0, holds = 0, sizeBoxes = 0, zooEvents = 0;
         int ends = 0, kills = 0, crashes = 0, starts = 0;
         int windowsChecked = 0;
         DWORD slowestEnd = 0, slowestStart = 0;
-        int mostExtraThreads = 0;
-        SIZE_T mostExtraMemory = 0;
+        int mostExtraThreads = 0, threadBound = 0; // the bound of the run with the most
+        SIZE_T mostExtraMemory = 0, memoryBound = 0;
     } counts_;
 };

@@ -4,6 +4,8 @@
 //   --seconds N     how long operations go on (default 30; 0 for no limit)
 //   --operations N  stop after N operations, to replay a run up to a broken invariant; without
 //                   --seconds, however long they take
+//   --reach K,K     the kinds of the zoo (or "all") that the run must aim a hotkey at and check
+//   --hang K,K      the kinds of the zoo (or "all") that must hang at an end of Glimvane
 //   --verbose       print every operation
 // Exit code 0 when every invariant held, 1 when one broke, 2 when the soak could not run.
 
@@ -45,6 +47,11 @@ bool ParseOptions(SoakOptions& options)
             options.seconds = static_cast<DWORD>(wcstoul(value, nullptr, 10));
             timed = true;
             ++i;
+        } else if (name == L"--reach" || name == L"--hang") {
+            std::string& kinds = name == L"--reach" ? options.reach : options.hangAtEnd;
+            for (const wchar_t* c = value; *c != 0; ++c)
+                kinds += static_cast<char>(*c);
+            ++i;
         } else if (name == L"--operations") {
             options.operations = static_cast<int>(wcstol(value, nullptr, 10));
             ++i;
@@ -61,7 +68,8 @@ int main()
 {
     SoakOptions options;
     if (!ParseOptions(options)) {
-        printf("usage: soak [--seed N|random] [--seconds N] [--operations N] [--verbose]\n");
+        printf("usage: soak [--seed N|random] [--seconds N] [--operations N] [--reach K,K|all] "
+               "[--hang K,K|all] [--verbose]\n");
         return 2;
     }
     std::string limits;

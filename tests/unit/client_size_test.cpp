@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -65,21 +66,79 @@ struct SearchResult {
     int moves;
 };
 
-// Moves the simulated window as SetClientSize does: the first move from the frame it has now,
-// then what the search asks for, then back to the best size when none was exact.
-SearchResult Fit(const SimulatedWindow& window, ClientSize outer, ClientSize wanted)
-{
+// A real window that behaves as a simulated one: it takes the outer size `accept` gives for the
+// one asked (WM_WINDOWPOSCHANGING, no other limits) and leaves the client area `client` gives
+// for it (WM_NCCALCSIZE). It counts the moves that asked it for a size.
+struct Simulation {
+    const SimulatedWindow* rules;
     int moves = 0;
-    auto move = [&](ClientSize asked) {
-        ++moves;
-        outer = window.accept(asked);
-    };
-    ClientSizeSearch search(wanted, outer, window.client(outer));
-    move(search.FirstMove());
-    while (std::optional<ClientSize> next = search.Observe(outer, window.client(outer)))
-        move(*next);
-    if (!search.Exact() && !(search.Best() == outer)) move(search.Best());
-    return {outer, window.client(outer), moves};
+    bool minimiseAtFirstMove = false; // its program minimises it as soon as it is moved
+    bool minimising = false;
+};
+
+LRESULT CALLBACK SimulatedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Simulation*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->minimising) return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        if ((position->flags & SWP_NOSIZE) != 0) break;
+        ++self->moves;
+        if (IsIconic(window)) break;
+        const ClientSize taken = self->rules->accept({position->cx, position->cy});
+        position->cx = taken.width;
+        position->cy = taken.height;
+        return 0;
+    }
+    case WM_WINDOWPOSCHANGED:
+        if (self->minimiseAtFirstMove && self->moves == 1 && !IsIconic(window)) {
+            self->minimising = true;
+            ShowWindow(window, SW_SHOWMINNOACTIVE);
+            self->minimising = false;
+        }
+        break;
+    case WM_NCCALCSIZE: {
+        if (IsIconic(window)) break;
+        RECT* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                            : reinterpret_cast<RECT*>(lParam);
+        const ClientSize client =
+            self->rules->client({rect->right - rect->left, rect->bottom - rect->top});
+        rect->right = rect->left + std::max(0, client.width);
+        rect->bottom = rect->top + std::max(0, client.height);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TestWindow MakeSimulatedWindow(Simulation& simulation, ClientSize outer)
+{
+    static const ATOM windowClass =
+        RegisterWindowClass(L"GlimvaneSimulatedWindow", SimulatedWindowProc);
+    // Hidden: sized without a trip to the display, and SetClientSize treats it as any other.
+    HWND window =
+        CreateWindowExW(0, MAKEINTATOM(windowClass), L"Simulated", WS_POPUP, 100, 50, outer.width,
+                        outer.height, nullptr, nullptr, GetModuleHandleW(nullptr), &simulation);
+    simulation.moves = 0;
+    return TestWindow(window);
+}
+
+// What the real SetClientSize makes of the simulated window, started at the given outer size.
+SearchResult Fit(const SimulatedWindow& rules, ClientSize outer, ClientSize wanted)
+{
+    Simulation simulation{&rules};
+    TestWindow window = MakeSimulatedWindow(simulation, outer);
+    EXPECT_TRUE(SetClientSize(window, wanted.width, wanted.height));
+    const RECT rect = WindowRect(window), client = ClientRect(window);
+    return {{Width(rect), Height(rect)}, {client.right, client.bottom}, simulation.moves};
 }
 
 ClientSize AsAsked(ClientSize asked)
@@ -148,6 +207,18 @@ TEST(ClientSizeSearchTest, EndsExactWhereTheWindowAllowsItAndPromptlyWhereItDoes
          {300, 200},
          {284, 161},
          2},
+        // Sizes it gives nothing like the one asked: none comes closer than where it was, so a
+        // last move takes it back there.
+        {"never taking the size",
+         {AsAsked,
+          [](ClientSize outer) {
+              return ClientSize{outer.width % 60, outer.height % 63};
+          }},
+         {500, 400},
+         {67, 67},
+         {500, 400},
+         {20, 22},
+         7},
         {"never settling",
          {AsAsked,
           [](ClientSize outer) {
@@ -437,6 +508,23 @@ TEST(SetClientSizeTest, LeavesMinimisedWindowAlone)
     ShowWindow(window, SW_RESTORE);
     EXPECT_EQ(Width(WindowRect(window)), Width(kOuter));
     EXPECT_EQ(Height(WindowRect(window)), Height(kOuter));
+}
+
+// A window that its program minimises at the first move shows no client area to go by: no
+// further move is made, and it stays minimised.
+TEST(SetClientSizeTest, StopsWhenItsProgramMinimisesTheWindowMeanwhile)
+{
+    const SimulatedWindow rules = {AsAsked, [](ClientSize outer) {
+                                       return ClientSize{outer.width - 16, outer.height - 39};
+                                   }};
+    Simulation simulation{&rules};
+    simulation.minimiseAtFirstMove = true;
+    TestWindow window = MakeSimulatedWindow(simulation, {800, 600});
+
+    EXPECT_TRUE(SetClientSize(window, 333, 222));
+
+    EXPECT_EQ(simulation.moves, 1);
+    EXPECT_TRUE(IsIconic(window));
 }
 
 TEST(SetClientSizeTest, FailsForDestroyedWindow)

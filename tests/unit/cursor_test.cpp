@@ -168,19 +168,23 @@ TEST(WindowUnderCursorTest, AGhostStandsForTheHungWindowOrForNothing)
     }
 }
 
-TEST(WindowUnderCursorTest, AwayFromOurWindowsGivesSomethingElse)
+TEST(WindowUnderCursorTest, AwayFromOurWindowsGivesTheWindowThatIsThere)
 {
     TestWindow window = MakeUncovered();
+    // The screen's far corner, away from our window: the desktop under Wine, the taskbar or
+    // the desktop's icons on Windows. What lies there is asked from another thread, as another
+    // program would see it.
+    const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 16, GetSystemMetrics(SM_CYSCREEN) - 18};
+    const HWND there = OnOtherThread([](POINT at) { return WindowFromPoint(at); }, corner);
+    ASSERT_NE(there, nullptr);
 
-    HWND found = WindowUnderCursorAt({1350, 750});
+    HWND found = WindowUnderCursorAt(corner);
 
+    EXPECT_EQ(found, there);
     EXPECT_NE(found, window.get());
-    if (found != nullptr) {
-        EXPECT_TRUE(IsWindow(found));
-        DWORD process = 0;
-        GetWindowThreadProcessId(found, &process);
-        EXPECT_NE(process, GetCurrentProcessId());
-    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(found, &process);
+    EXPECT_NE(process, GetCurrentProcessId());
 }
 
 } // namespace

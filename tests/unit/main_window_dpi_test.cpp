@@ -70,6 +70,8 @@ TEST(ScaledLayout, EdgesScaleFrom96DpiRoundedHalfAwayFromZero)
         {120, {1, 4, 8, 13}, {70, 30, 130, 60}},
         {144, {2, 5, 9, 15}, {84, 36, 156, 72}},
         {192, {2, 6, 12, 20}, {112, 48, 208, 96}},
+        // 110 %, a custom scale: 26.5 rounds up, 6.625 too, 1.104 down.
+        {106, {1, 3, 7, 11}, {62, 27, 115, 53}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -80,7 +82,7 @@ TEST(ScaledLayout, EdgesScaleFrom96DpiRoundedHalfAwayFromZero)
 
 TEST(ScaledLayout, ControlsThatMeetAt96DpiStillMeetAndNoneOverlaps)
 {
-    for (UINT dpi : {96u, 120u, 144u, 168u, 192u, 240u}) {
+    for (UINT dpi : {96u, 106u, 120u, 144u, 168u, 192u, 240u}) {
         SCOPED_TRACE(dpi);
         for (const layout::Control& a : layout::kControls) {
             const RECT ra = layout::ControlRect(a, dpi);
@@ -110,11 +112,13 @@ TEST(ScaledLayout, TheClientAreaScalesAndTheFrameIsTheOneDrawnAtTheDpi)
         {120, {6, 25}, {6, 30}, {391, 169}, {397, 199}},
         {144, {6, 25}, {6, 34}, {470, 203}, {476, 237}},
         {192, {6, 25}, {6, 43}, {626, 270}, {632, 313}},
+        {106, {6, 25}, {6, 27}, {346, 149}, {352, 176}},
         // A frame that scales all round.
         {96, {16, 39}, {16, 39}, {303, 121}, {319, 160}},
         {120, {16, 39}, {20, 48}, {379, 151}, {399, 199}},
         {144, {16, 39}, {24, 58}, {455, 182}, {479, 240}},
         {192, {16, 39}, {32, 78}, {606, 242}, {638, 320}},
+        {106, {16, 39}, {18, 43}, {335, 134}, {353, 177}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " dpi, frame " << c.frameAt96.cx << " x "
@@ -153,6 +157,9 @@ TEST(ScaledLayout, TheFontIsTheStockOneAtItsOwnDpiAndItsScaled96DpiHeightElsewhe
         {-17, 144, 120, -14},
         {-17, 144, 144, -17},
         {-17, 144, 192, -22},
+        // 110 %: -12.15 from 96 dpi; from 144 dpi by way of -11.33, the 96-dpi height.
+        {-11, 96, 106, -12},
+        {-17, 144, 106, -12},
         // A stock font that does not follow the formula is taken as it is at its own DPI.
         {-13, 144, 144, -13},
     };
@@ -197,57 +204,122 @@ class MainWindowDpiTest : public testing::Test {
     HWND window = nullptr;
 };
 
+// The frames are the platform's (Wine's and each Windows version's differ); the client area
+// they hold is the layout's, whose arithmetic the literal table above holds to.
 TEST_F(MainWindowDpiTest, AsksForItsClientAreaScaledInTheFrameOfTheNewDpi)
 {
     const SIZE frameAt96 = FrameAt(96);
-    for (UINT dpi : {96u, 120u, 144u, 192u}) {
+    for (UINT dpi : {96u, 106u, 120u, 144u, 192u}) {
         SCOPED_TRACE(dpi);
         const SIZE frame = FrameAt(dpi);
+        const SIZE client = layout::ClientSize(dpi, frameAt96);
         SIZE size = {1, 1}; // what the window would have become by linear scaling
         ASSERT_TRUE(
             SendMessageW(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)));
-        EXPECT_EQ(size.cx, MulDiv(319 - frameAt96.cx, dpi, 96) + frame.cx);
-        EXPECT_EQ(size.cy, MulDiv(160 - frameAt96.cy, dpi, 96) + frame.cy);
+        EXPECT_EQ(size.cx, client.cx + frame.cx);
+        EXPECT_EQ(size.cy, client.cy + frame.cy);
     }
 }
+
+// Each control's edges in the client area, in creation order: width, height and target box,
+// the size label, the two buttons, the handle, opacity and hint labels. At 106 dpi edges and
+// sizes round apart: the width box is 26 high, from y 27 (26.5 rounded) to 53.
+struct ControlEdges {
+    UINT dpi;
+    RECT suggested;
+    LONG fontHeight;
+    Edges controls[9];
+};
+const ControlEdges kAtDpi[] = {
+    {144,
+     {200, 100, 676, 337},
+     -17,
+     {{84, 36, 156, 72},
+      {168, 36, 240, 72},
+      {84, 84, 240, 120},
+      {24, 36, 84, 60},
+      {264, 36, 444, 72},
+      {264, 84, 444, 120},
+      {24, 96, 84, 120},
+      {24, 144, 84, 168},
+      {84, 144, 300, 168}}},
+    {106,
+     {150, 90, 502, 266},
+     -12,
+     {{62, 27, 115, 53},
+      {124, 27, 177, 53},
+      {62, 62, 177, 88},
+      {18, 27, 62, 44},
+      {194, 27, 327, 53},
+      {194, 62, 327, 88},
+      {18, 71, 62, 88},
+      {18, 106, 62, 124},
+      {62, 106, 221, 124}}},
+    {120,
+     {210, 110, 607, 309},
+     -14,
+     {{70, 30, 130, 60},
+      {140, 30, 200, 60},
+      {70, 70, 200, 100},
+      {20, 30, 70, 50},
+      {220, 30, 370, 60},
+      {220, 70, 370, 100},
+      {20, 80, 70, 100},
+      {20, 120, 70, 140},
+      {70, 120, 250, 140}}},
+    {192,
+     {0, 0, 632, 313},
+     -22,
+     {{112, 48, 208, 96},
+      {224, 48, 320, 96},
+      {112, 112, 320, 160},
+      {32, 48, 112, 80},
+      {352, 48, 592, 96},
+      {352, 112, 592, 160},
+      {32, 128, 112, 160},
+      {32, 192, 112, 224},
+      {112, 192, 400, 224}}},
+    {96,
+     {}, // where it was at the start
+     -11,
+     {{56, 24, 104, 48},
+      {112, 24, 160, 48},
+      {56, 56, 160, 80},
+      {16, 24, 56, 40},
+      {176, 24, 296, 48},
+      {176, 56, 296, 80},
+      {16, 64, 56, 80},
+      {16, 96, 56, 112},
+      {56, 96, 200, 112}}},
+};
 
 TEST_F(MainWindowDpiTest, FollowsAChangeOfDpiAndComesBackExactly)
 {
     const RECT at96 = WindowRect(window);
     HWND widthBox = GetDlgItem(window, layout::kWidthBox);
     ASSERT_EQ(FontHeightOf(widthBox), -11) << "8 points at 96 dpi";
-    struct Case {
-        UINT dpi;
-        RECT suggested;
-        LONG fontHeight;
-    };
-    const Case cases[] = {
-        {144, {200, 100, 676, 337}, -17},
-        {120, {210, 110, 607, 309}, -14},
-        {192, {0, 0, 632, 313}, -22},
-        {96, at96, -11},
-    };
-    for (const Case& c : cases) {
+    for (const ControlEdges& c : kAtDpi) {
         SCOPED_TRACE(c.dpi);
-        ChangeDpi(c.dpi, c.suggested);
+        const RECT suggested = c.dpi == 96 ? at96 : c.suggested;
+        ChangeDpi(c.dpi, suggested);
         const RECT outer = WindowRect(window);
-        EXPECT_TRUE(EqualRect(&outer, &c.suggested));
-        for (const layout::Control& control : layout::kControls) {
-            SCOPED_TRACE(control.id);
-            HWND handle = GetDlgItem(window, control.id);
+        EXPECT_TRUE(EqualRect(&outer, &suggested));
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i + 1);
+            HWND handle = GetDlgItem(window, i + 1);
             const POINT corner = PositionInParent(handle);
             const RECT rect = WindowRect(handle);
-            EXPECT_EQ(corner.x, MulDiv(control.x, c.dpi, 96));
-            EXPECT_EQ(corner.y, MulDiv(control.y, c.dpi, 96));
-            EXPECT_EQ(rect.right - rect.left, MulDiv(control.width, c.dpi, 96));
-            EXPECT_EQ(rect.bottom - rect.top, MulDiv(control.height, c.dpi, 96));
+            const RECT edges = {corner.x, corner.y, corner.x + rect.right - rect.left,
+                                corner.y + rect.bottom - rect.top};
+            EXPECT_EQ(edges, c.controls[i])
+                << edges.left << ", " << edges.top << ", " << edges.right << ", " << edges.bottom;
             EXPECT_EQ(FontHeightOf(handle), c.fontHeight);
         }
     }
     // Back at 96 dpi the controls have the stock font itself again, as at the start.
     const auto stock = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (const layout::Control& control : layout::kControls)
-        EXPECT_EQ(SendMessageW(GetDlgItem(window, control.id), WM_GETFONT, 0, 0), stock);
+    for (int id = 1; id <= 9; ++id)
+        EXPECT_EQ(SendMessageW(GetDlgItem(window, id), WM_GETFONT, 0, 0), stock);
 }
 
 } // namespace

@@ -77,11 +77,10 @@ TEST(CentredPosition, TruncatesTowardZero)
 TEST_F(MainWindowTest, IsCreatedHiddenWithItsFixedFrame)
 {
     EXPECT_FALSE(IsWindowVisible(window));
+    // Centred on the whole screen, the taskbar not taken into account.
     RECT outer = WindowRect(window);
-    POINT centre =
-        layout::CentredPosition(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_EQ(outer.left, centre.x);
-    EXPECT_EQ(outer.top, centre.y);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 319) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 160) / 2);
     EXPECT_EQ(outer.right - outer.left, 319);
     EXPECT_EQ(outer.bottom - outer.top, 160);
     EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & ~(WS_VISIBLE | WS_CLIPSIBLINGS),
@@ -94,19 +93,46 @@ TEST_F(MainWindowTest, IsCreatedHiddenWithItsFixedFrame)
     EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
 }
 
-TEST_F(MainWindowTest, ControlsHaveTheirLooksAndStackInReverseCreationOrder)
+TEST_F(MainWindowTest, ControlsHaveTheirLooksAndPlacesAndStackInReverseCreationOrder)
 {
+    struct Expected {
+        int id;
+        layout::ControlKind kind;
+        int x, y, width, height;
+    };
+    using enum layout::ControlKind;
+    // Top of the stacking order first: the last created control lies on top.
+    const Expected expected[] = {
+        {layout::kOpacityHint, Label, 56, 96, 144, 16},
+        {layout::kOpacityLabel, Label, 16, 96, 40, 16},
+        {layout::kHandleLabel, Label, 16, 64, 40, 16},
+        {layout::kShowHideButton, Button, 176, 56, 120, 24},
+        {layout::kResizeButton, Button, 176, 24, 120, 24},
+        {layout::kSizeLabel, Label, 16, 24, 40, 16},
+        {layout::kTargetBox, Edit, 56, 56, 104, 24},
+        {layout::kHeightBox, Edit, 112, 24, 48, 24},
+        {layout::kWidthBox, Edit, 56, 24, 48, 24},
+    };
     const auto font = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (const layout::Control& control : layout::kControls) {
+    HWND child = GetWindow(window, GW_CHILD);
+    for (const Expected& control : expected) {
         SCOPED_TRACE(control.id);
         HWND handle = Control(control.id);
         ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(child, handle);
+        child = GetWindow(child, GW_HWNDNEXT);
+        const POINT corner = PositionInParent(handle);
+        const RECT rect = WindowRect(handle);
+        EXPECT_EQ(corner.x, control.x);
+        EXPECT_EQ(corner.y, control.y);
+        EXPECT_EQ(rect.right - rect.left, control.width);
+        EXPECT_EQ(rect.bottom - rect.top, control.height);
         LONG style = GetWindowLongW(handle, GWL_STYLE);
         LONG exStyle = GetWindowLongW(handle, GWL_EXSTYLE);
         EXPECT_EQ(SendMessageW(handle, WM_GETFONT, 0, 0), font);
         EXPECT_NE(style & WS_CLIPSIBLINGS, 0);
         switch (control.kind) {
-        case layout::ControlKind::Edit:
+        case Edit:
             EXPECT_NE(style & ES_AUTOHSCROLL, 0);
             EXPECT_EQ(style & (ES_NUMBER | ES_PASSWORD | ES_UPPERCASE | ES_LOWERCASE |
                                ES_NOHIDESEL | ES_MULTILINE),
@@ -114,25 +140,18 @@ TEST_F(MainWindowTest, ControlsHaveTheirLooksAndStackInReverseCreationOrder)
             EXPECT_NE(exStyle & WS_EX_CLIENTEDGE, 0);
             EXPECT_GE(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
             break;
-        case layout::ControlKind::Button:
+        case Button:
             EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
             EXPECT_EQ(style & (BS_CENTER | BS_VCENTER | BS_MULTILINE),
                       BS_CENTER | BS_VCENTER | BS_MULTILINE);
             break;
-        case layout::ControlKind::Label:
+        case Label:
             EXPECT_EQ(style & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
             EXPECT_EQ(style & (SS_CENTERIMAGE | SS_NOPREFIX), SS_CENTERIMAGE | SS_NOPREFIX);
             EXPECT_EQ(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), 0);
             EXPECT_EQ(style & WS_BORDER, 0);
             break;
         }
-    }
-    // Top first: the last created control lies on top.
-    HWND child = GetWindow(window, GW_CHILD);
-    for (auto control = layout::kControls.rbegin(); control != layout::kControls.rend();
-         ++control) {
-        EXPECT_EQ(child, Control(control->id)) << control->id;
-        child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr);
 }
