@@ -56,6 +56,30 @@ constexpr int IndexOf(const wchar_t* name)
     return -1;
 }
 inline constexpr int kMaxWindows = 4;
+// The owner's pop-up, and where the maximised kind lies when maximised (its program's limits).
+inline constexpr RECT kPopupPlace = {342, 651, 547, 807};
+inline constexpr RECT kMaximisedPlace = {557, 651, 781, 924};
+
+constexpr bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every window on the screen and none over another, so that the pointer reaches each kind.
+constexpr bool PlacesFit()
+{
+    RECT places[kKindCount + 2] = {kPopupPlace, kMaximisedPlace};
+    for (int i = 0; i < kKindCount; ++i)
+        places[i + 2] = kKinds[i].place;
+    for (int i = 0; i < kKindCount + 2; ++i) {
+        const RECT& a = places[i];
+        if (a.left < 0 || a.top < 0 || a.right > 1000 || a.bottom > 1000) return false;
+        for (int j = i + 1; j < kKindCount + 2; ++j)
+            if (Overlap(a, places[j]) && !(i == 1 && j == IndexOf(L"maximised") + 2)) return false;
+    }
+    return true;
+}
+static_assert(PlacesFit(), "a zoo window off the screen or over another");
 
 // A place in thousandths of the screen, in pixels of this screen.
 inline RECT OnScreen(RECT thousandths)
@@ -70,14 +94,13 @@ inline RECT Home(int kind)
 {
     return OnScreen(kKinds[kind].place);
 }
-// The owner's pop-up, and where the maximised kind lies when maximised (its program's limits).
 inline RECT PopupHome()
 {
-    return OnScreen({342, 651, 547, 807});
+    return OnScreen(kPopupPlace);
 }
 inline RECT MaximisedPlace()
 {
-    return OnScreen({557, 651, 781, 924});
+    return OnScreen(kMaximisedPlace);
 }
 // The height of the bare desktop strip between the middle and the bottom row, and a point on it
 // `thousandths` of the screen's width from the left.
