@@ -7,7 +7,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
-#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>

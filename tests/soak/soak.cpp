@@ -172,6 +172,7 @@ void Soak::Press(WORD key, int presses, int pace)
                          });
         counts_.presses += presses;
         ++counts_.holds;
+        mostHeldPressesThisRun_ = std::max(mostHeldPressesThisRun_, presses);
     }
     if (oddSize) NoteSizeAsked();
     // The window the three locking hotkeys act on, for whoever reads the run.
@@ -257,6 +258,7 @@ void Soak::Start()
                   " ms");
     glimvaneRuns_ = true;
     mostBoxesThisRun_ = 0;
+    mostHeldPressesThisRun_ = 0;
     kindsHungThisRun_.clear();
     for (int kind = 0; kind < zoo::kKindCount; ++kind)
         if (zoo_.record(kind).busy != 0 || zoo_.record(kind).armed != 0) NoteHung(kind);

@@ -101,10 +101,12 @@ class Soak {
     std::set<uint32_t> aimedAt_, touched_;
 
     // What the run of Glimvane now going can explain beyond the threads it started with: a
-    // command waiting on each window of a kind that hung meanwhile, and a thread behind each
-    // message box open at once.
+    // command waiting on each window of a kind that hung meanwhile, a thread behind each message
+    // box open at once, and the presses of one held key, whose threads a loaded machine may not
+    // have ended before the next press comes.
     std::set<int> kindsHungThisRun_;
     int mostBoxesThisRun_ = 0;
+    int mostHeldPressesThisRun_ = 0;
 
     // Per kind of the zoo: its windows checked, checks of a window that a hotkey had aimed at or
     // Glimvane had marked since its last check, ends while the kind hung, and checks skipped

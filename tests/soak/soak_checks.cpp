@@ -107,7 +107,8 @@ void Soak::CheckThreadsAndMemory()
     for (int kind : kindsHungThisRun_)
         for (const wchar_t* name : zoo::kKinds[kind].windows)
             hungWindows += name != nullptr ? 1 : 0;
-    const int threadBound = kQuietThreads + hungWindows + mostBoxesThisRun_;
+    const int threadBound =
+        kQuietThreads + hungWindows + mostBoxesThisRun_ + mostHeldPressesThisRun_;
     const SIZE_T memoryBound = kQuietMemory + static_cast<SIZE_T>(threadBound) * kMemoryPerThread;
     int extraThreads = glimvane_.peakThreads() - glimvane_.threadsAtStart();
     SIZE_T extraMemory = glimvane_.peakMemory() > glimvane_.memoryAtStart()
@@ -123,7 +124,9 @@ void Soak::CheckThreadsAndMemory()
     }
     const std::string explained = std::to_string(kQuietThreads) + " at rest, " +
                                   std::to_string(hungWindows) + " for windows that hung, " +
-                                  std::to_string(mostBoxesThisRun_) + " for boxes open at once";
+                                  std::to_string(mostBoxesThisRun_) + " for boxes open at once, " +
+                                  std::to_string(mostHeldPressesThisRun_) +
+                                  " for the presses of one held key";
     Annotate(std::to_string(extraThreads) + " threads beyond its start (bound " +
              std::to_string(threadBound) + ": " + explained + "), " +
              std::to_string(extraMemory >> 10) + " KiB (bound " +
