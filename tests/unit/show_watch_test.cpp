@@ -22,6 +22,10 @@ struct HeldHook {
 std::vector<HeldHook> heldHooks;
 bool hooksDeliver = true;
 UINT_PTR nextHandle = 0x1000;
+// The window about to be hidden, and whether it was still shown when its process was hooked:
+// only then does the hook report the hide.
+HWND aboutToHide = nullptr;
+bool shownWhenHooked = false;
 
 HWINEVENTHOOK WINAPI SetHook(DWORD eventMin, DWORD eventMax, HMODULE, WINEVENTPROC procedure,
                              DWORD process, DWORD, DWORD flags)
@@ -29,6 +33,7 @@ HWINEVENTHOOK WINAPI SetHook(DWORD eventMin, DWORD eventMax, HMODULE, WINEVENTPR
     if (eventMin > EVENT_OBJECT_SHOW || eventMax < EVENT_OBJECT_HIDE ||
         (flags & WINEVENT_INCONTEXT) != 0)
         return nullptr; // not what the watch needs
+    shownWhenHooked = IsWindowVisible(aboutToHide) != FALSE;
     auto handle = reinterpret_cast<HWINEVENTHOOK>(nextHandle++);
     heldHooks.push_back({handle, process, procedure});
     return handle;
@@ -109,8 +114,10 @@ TEST_F(ShowWatchTest, HooksOnlyTheProcessesOfHiddenWindowsAndOnlyWhileTheyAreHid
 
     TestWindow first = MakeTopLevel(PlaceOnScreen(0));
     TestWindow second = MakeTopLevel(PlaceOnScreen(1));
+    aboutToHide = first;
     ToggleVisibility(first);
-    ASSERT_EQ(heldHooks.size(), 1u) << "not hooked before the hide";
+    ASSERT_EQ(heldHooks.size(), 1u);
+    EXPECT_TRUE(shownWhenHooked) << "hooked only after the hide";
     EXPECT_EQ(heldHooks[0].process, GetCurrentProcessId());
     Report(EVENT_OBJECT_HIDE, first);
     // The hook reported the hide itself: nothing needs looking at.
