@@ -100,11 +100,10 @@ void MeasureIdleCpu(const Settings& settings, Report& report)
     // The window hidden is of another process than the driver's (a thread of the driver).
     TargetWindow target;
     AimAt(target);
-    SlowPress('X');
-    bool hidden = !target.Visible();
+    bool hidden = TimedPress('X', [&] { return !target.Visible(); }, 5000, 1000).has_value();
     SetCursorPos(kRestingPointer.x, kRestingPointer.y);
     Period third = IdlePeriod(glimvane, baseline, baseline, settings.idleSeconds);
-    SlowPress('X');
+    TimedPress('X', [&] { return target.Visible(); }, 5000, 1000);
 
     bool linux = first.glimvane.linuxView.runMs >= 0;
     const char* how =

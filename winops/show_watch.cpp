@@ -42,7 +42,10 @@ void CALLBACK OnEvent(HWINEVENTHOOK handle, DWORD event, HWND window, LONG objec
                       DWORD, DWORD when)
 {
     for (Hook& hook : hooks)
-        if (hook.handle == handle) hook.delivers = true;
+        if (hook.handle == handle && !hook.delivers) {
+            hook.delivers = true;
+            ShowWatchChanged(); // the poll may stop
+        }
     if (event != EVENT_OBJECT_SHOW || object != OBJID_WINDOW || child != CHILDID_SELF ||
         window == nullptr)
         return;
@@ -108,13 +111,17 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD)
         ExclusiveLock guard(watchLock);
         windows.Append(watched.data(), watched.size());
     }
+    // Each look is a round trip to the window manager: as few as can tell that nothing changed.
+    bool changed = false;
     for (HWND window : windows) {
         // The time before the look: a hide by Glimvane between the two must not be taken for
         // having come before this show.
         DWORD now = GetTickCount();
-        if (IsWindowVisible(window)) NoteShown(window, now);
+        bool visible = IsWindowVisible(window) != FALSE;
+        if (visible) NoteShown(window, now);
+        changed |= visible || !IsWindow(window);
     }
-    Refresh();
+    if (changed) Refresh();
 }
 } // namespace
 
