@@ -1,11 +1,13 @@
-// Idle CPU: two periods with Glimvane and the empty window open and nothing happening, first with
+// Idle CPU: three periods with Glimvane and the empty window open and nothing happening, first with
 // Glimvane's window in front (as after it starts: the keyboard focus is in its first edit box),
-// then with the empty window in front. Under Wine the figure is the time the Linux threads of the
-// process spent on a processor (schedstat, to the nanosecond), with the count of context
-// switches as wake-ups; elsewhere it is GetProcessTimes.
+// then with the empty window in front, then with the empty window in front and a window of
+// another program hidden by Glimvane's Alt+X, which it watches for a show by anyone else. Under
+// Wine the figure is the time the Linux threads of the process spent on a processor (schedstat, to
+// the nanosecond), with the count of context switches as wake-ups; elsewhere it is GetProcessTimes.
 
 #include "figures.h"
 #include "linux_view.h"
+#include "presses.h"
 #include "programs.h"
 
 namespace {
@@ -95,6 +97,13 @@ void MeasureIdleCpu(const Settings& settings, Report& report)
     Period first = IdlePeriod(glimvane, baseline, glimvane, settings.idleSeconds);
     std::string caret = CaretClass(glimvane.window());
     Period second = IdlePeriod(glimvane, baseline, baseline, settings.idleSeconds);
+    // The window hidden is of another process than the driver's (a thread of the driver).
+    TargetWindow target;
+    AimAt(target);
+    bool hidden = TimedPress('X', [&] { return !target.Visible(); }, 5000, 1000).has_value();
+    SetCursorPos(kRestingPointer.x, kRestingPointer.y);
+    Period third = IdlePeriod(glimvane, baseline, baseline, settings.idleSeconds);
+    TimedPress('X', [&] { return target.Visible(); }, 5000, 1000);
 
     bool linux = first.glimvane.linuxView.runMs >= 0;
     const char* how =
@@ -108,6 +117,13 @@ void MeasureIdleCpu(const Settings& settings, Report& report)
     };
     row("idle CPU, Glimvane in front", first.glimvane, first.baseline);
     row("idle CPU, another window in front", second.glimvane, second.baseline);
+    row("idle CPU, holding a hidden window", third.glimvane, third.baseline);
+    report.Note(Format(
+        "idle holding a hidden window: the window %s hidden. Where the show-event hook delivers "
+        "other processes' events (Windows) nothing is looked at on a timer; Wine delivers none, "
+        "so Glimvane looks at the window 4 times a second there, and that is what this row shows "
+        "under Wine",
+        hidden ? "was" : "was NOT"));
     report.Note(Format(
         "idle: Glimvane's window %s in front for the first period (%s) and the empty window %s "
         "for the second; GetProcessTimes of Glimvane from here over the two periods: %.1f and "

@@ -93,8 +93,11 @@ LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         // Identifiers are list positions. Any other one can only come from a program posting
         // WM_HOTKEY itself, and is not worth more than being passed on.
         auto id = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (id >= 1 && id <= static_cast<int>(hotkeyList.size()))
-            ServePress(hotkeyList[id - 1].callback, reinterpret_cast<LPVOID>(wParam));
+        if (id >= 1 && id <= static_cast<int>(hotkeyList.size())) {
+            const HotkeyEntry& entry = hotkeyList[id - 1];
+            ServePress(entry.callback,
+                       entry.take != nullptr ? entry.take() : reinterpret_cast<LPVOID>(wParam));
+        }
     }
     return CallWindowProcW(previousWindowProc, window, message, wParam, lParam);
 }
@@ -105,7 +108,8 @@ LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     UnregisterAll();
 }
 
-int 热键类::Register(HWND window, UINT modifiers, int keyCode, LPTHREAD_START_ROUTINE callback)
+int 热键类::Register(HWND window, UINT modifiers, int keyCode, LPTHREAD_START_ROUTINE callback,
+                     LPVOID (*take)())
 {
     for (HotkeyEntry& entry : hotkeyList) {
         if (entry.keyCode == keyCode && entry.modifiers == modifiers) {
@@ -116,7 +120,7 @@ int 热键类::Register(HWND window, UINT modifiers, int keyCode, LPTHREAD_START
     int id = hotkeyCount + 1;
     if (!RegisterHotKey(window, id, modifiers, static_cast<UINT>(keyCode))) return 0;
     hotkeyCount = id;
-    hotkeyList.push_back({window, modifiers, keyCode, id, callback});
+    hotkeyList.push_back({window, modifiers, keyCode, id, callback, take});
     if (hotkeyCount == 1) {
         subclassedWindow = window;
         previousWindowProc = reinterpret_cast<WNDPROC>(

@@ -12,6 +12,7 @@ struct HotkeyEntry {
     int keyCode; // -1 once the registration has been released
     int id;      // also the entry's 1-based position in hotkeyList
     LPTHREAD_START_ROUTINE callback;
+    LPVOID (*take)(); // what the press's thread is handed, taken at the press; null: the id
 };
 
 // Every registration that succeeded since start or since the last UnregisterAll, in order.
@@ -29,7 +30,10 @@ class 热键类 {
     // Registers the combination for the window, first releasing any earlier registration of
     // it. Returns the new identifier (1 or more), or 0 when the window manager refuses it.
     // The first success replaces the window's procedure so that presses reach the registry.
-    virtual int Register(HWND window, UINT modifiers, int keyCode, LPTHREAD_START_ROUTINE callback);
+    // `take`, if any, runs at each press on the window's thread, and what it returns is handed to
+    // the callback on the press's own thread.
+    virtual int Register(HWND window, UINT modifiers, int keyCode, LPTHREAD_START_ROUTINE callback,
+                         LPVOID (*take)() = nullptr);
     virtual BOOL Unregister(HWND window, int id);
     // Releases everything, puts the window procedure back and starts identifiers at 1 again.
     virtual void UnregisterAll();

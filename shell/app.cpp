@@ -5,6 +5,7 @@
 #include "shell/main_window.h"
 #include "winops/give_back.h"
 #include "winops/primitives.h"
+#include "winops/show_watch.h"
 #include "winops/window_marks.h"
 
 #include <atomic>
@@ -24,6 +25,9 @@ bool loopEntered = false;
 LRESULT CALLBACK ToolkitWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case kShowWatchMessage:
+        OnShowWatchMessage();
+        return 0;
     case kEndRequestMessage:
         EndProgram(static_cast<int>(wParam));
     default:
@@ -130,7 +134,7 @@ void RunGlimvane(HINSTANCE instance)
     // What an earlier run could not give back, because it was killed, comes back first.
     GiveBackWindowsOfEndedInstances();
     // A window that anyone shows again is no longer Glimvane's to show at the end.
-    WatchForShows();
+    WatchForShows(toolkitWindow);
     SetUnhandledExceptionFilter(GiveBackOnCrash);
     hotkeys = new 热键类;
     SetShutdownHook(ShutdownHook);

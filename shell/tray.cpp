@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/icon_file.h"
 #include "shell/main_window.h"
+#include "shell/main_window_dpi.h"
 #include "shell/main_window_layout.h"
 #include "shell/scoped.h"
 
@@ -18,14 +19,43 @@ namespace layout = main_window_layout;
 namespace {
 constexpr int kMenuOffset = 5; // the menu opens this far left of and above the cursor
 constexpr DWORD kIconFormatVersion = 0x00030000;
+// A notification area that is not there yet, or too busy to answer (while Explorer starts at
+// sign-in), is asked again after this long, then after twice as long each time, up to the last.
+constexpr UINT kFirstRetry = 500;
+constexpr UINT kLongestRetry = 32000;
+constexpr UINT_PTR kRetryTimer = 0x5452;
 
-// The window that has an icon in the notification area, and the icon it shows.
+// The window that has an icon in the notification area, the icon it shows and its record.
 HWND trayWindow = nullptr;
 ScopedIcon trayIcon;
+NOTIFYICONDATAW trayRecord;
+UINT retryDelay = kFirstRetry;
 
-// Broadcast when a new notification area has started (Explorer restarted).
+// Broadcast when a new notification area has started (Explorer restarted), and also when the
+// display's scale changed, which keeps the icons.
 const UINT taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
 ChangeMessageFilterFunction changeMessageFilter = ChangeWindowMessageFilterEx;
+NotifyIconFunction notifyIcon = Shell_NotifyIconW;
+
+using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+// Looked up at run time: the function exists from Windows 10 version 1607 on.
+const auto getSystemMetricsForDpi =
+    reinterpret_cast<GetSystemMetricsForDpiFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+
+UINT TaskbarDpi()
+{
+    // The taskbar is drawn at its own monitor's DPI, which may have changed since sign-in.
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    return DpiOfWindow(taskbar != nullptr ? taskbar : trayWindow);
+}
+UINT (*notificationAreaDpi)() = TaskbarDpi;
+
+int TrayIconSize()
+{
+    if (getSystemMetricsForDpi == nullptr) return GetSystemMetrics(SM_CXSMICON);
+    return getSystemMetricsForDpi(SM_CXSMICON, notificationAreaDpi());
+}
 
 NOTIFYICONDATAW Record(HWND window, std::wstring_view tip)
 {
@@ -38,14 +68,26 @@ NOTIFYICONDATAW Record(HWND window, std::wstring_view tip)
     return record;
 }
 
-void Notify(DWORD action, NOTIFYICONDATAW& record, HICON icon)
+void CALLBACK RetryTrayIcon(HWND window, UINT, UINT_PTR, DWORD);
+
+// Adds the icon; one that the notification area still holds is changed instead. Where neither
+// works (no notification area, or one too busy to answer) it is tried again later: without the
+// icon, the closed window could not be brought back.
+void ShowTrayIcon()
 {
-    if (icon != nullptr) {
-        record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        record.uCallbackMessage = kTrayCallbackMessage;
-        record.hIcon = icon;
+    if (notifyIcon(NIM_ADD, &trayRecord) || notifyIcon(NIM_MODIFY, &trayRecord)) {
+        KillTimer(trayWindow, kRetryTimer);
+        retryDelay = kFirstRetry;
+        return;
     }
-    Shell_NotifyIconW(action, &record); // no notification area is no reason to stop
+    SetTimer(trayWindow, kRetryTimer, retryDelay, RetryTrayIcon);
+    retryDelay = std::min(retryDelay * 2, kLongestRetry);
+}
+
+void CALLBACK RetryTrayIcon(HWND window, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(window, kRetryTimer);
+    if (window == trayWindow) ShowTrayIcon();
 }
 
 std::span<const uint8_t> ResourceBytes(HMODULE module, const wchar_t* name, const wchar_t* type)
@@ -91,13 +133,14 @@ GrowingArray<uint8_t> ProgramIconFile()
     return file;
 }
 
-HICON IconFromImage(std::span<const uint8_t> file, const IconImage& image)
+HICON IconFromImage(std::span<const uint8_t> file, const IconImage& image, int side)
 {
     // The calls take a non-const pointer but only read the image.
     PBYTE bits = const_cast<PBYTE>(file.data() + image.offset);
     DWORD size = static_cast<DWORD>(image.size);
-    HICON icon = CreateIconFromResourceEx(bits, size, TRUE, kIconFormatVersion, image.width,
-                                          image.height, LR_DEFAULTCOLOR);
+    HICON icon = CreateIconFromResourceEx(bits, size, TRUE, kIconFormatVersion,
+                                          side > 0 ? side : image.width,
+                                          side > 0 ? side : image.height, LR_DEFAULTCOLOR);
     if (icon == nullptr && image.bitCount != 16)
         icon = CreateIconFromResource(bits, size, TRUE, kIconFormatVersion);
     return icon;
@@ -144,13 +187,14 @@ TrayType TrayTypeFromMouseMessage(UINT mouseMessage)
     }
 }
 
-HICON IconFromFileData(std::span<const uint8_t> file)
+HICON IconFromFileData(std::span<const uint8_t> file, int side)
 {
-    // First a 16-pixel image, then a 32-pixel one; with neither, the last of the file.
-    for (int width : {16, 32}) {
+    // First an image of the size asked (16 pixels by default), then a 32-pixel one; with
+    // neither, the last of the file.
+    for (int width : {side > 0 ? side : 16, 32}) {
         std::optional<IconImage> image = PickIconImage(file, width);
         if (!image) return nullptr;
-        if (HICON icon = IconFromImage(file, *image)) return icon;
+        if (HICON icon = IconFromImage(file, *image, side)) return icon;
     }
     return nullptr;
 }
@@ -166,15 +210,23 @@ std::wstring_view TrayTipText(std::wstring_view tip)
 
 void SetTrayIcon(HWND window, std::span<const uint8_t> iconData, std::wstring_view tip)
 {
-    ScopedIcon icon(IconFromFileData(iconData));
-    NOTIFYICONDATAW record = Record(window, tip);
-    if (trayIcon && trayWindow == window) {
-        Notify(icon ? NIM_MODIFY : NIM_DELETE, record, icon.get());
-    } else if (icon) {
-        Notify(NIM_ADD, record, icon.get());
+    if (trayWindow != window) RemoveTrayIcon(trayWindow);
+    trayWindow = window;
+    // Drawn at the notification area's size, rather than shrunk there from another.
+    ScopedIcon icon(IconFromFileData(iconData, TrayIconSize()));
+    if (!icon) {
+        if (trayIcon) notifyIcon(NIM_DELETE, &trayRecord); // no notification area: nothing left
+        KillTimer(window, kRetryTimer);
+        trayWindow = nullptr;
+        trayIcon = {};
+        return;
     }
-    trayWindow = icon ? window : nullptr;
-    trayIcon = std::move(icon);
+    trayRecord = Record(window, tip);
+    trayRecord.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    trayRecord.uCallbackMessage = kTrayCallbackMessage;
+    trayRecord.hIcon = icon.get();
+    ShowTrayIcon();
+    trayIcon = std::move(icon); // the old one is no longer shown
 }
 
 void PutUpTrayIcon(HWND window)
@@ -183,19 +235,14 @@ void PutUpTrayIcon(HWND window)
     // system keeps registered messages from less privileged programs away from its windows
     // unless each is let through: without this a restarted Explorer would never get the icon.
     changeMessageFilter(window, taskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
-    if (trayIcon && trayWindow == window) {
-        // A new notification area knows nothing of the icon: add it again.
-        NOTIFYICONDATAW record = Record(window, kTrayTip);
-        Notify(NIM_ADD, record, trayIcon.get());
-        return;
-    }
+    // Made anew each time: a new notification area may be drawn at another scale.
     GrowingArray<uint8_t> file = ProgramIconFile();
     SetTrayIcon(window, {file.data(), file.size()}, kTrayTip);
 }
 
 void RemoveTrayIcon(HWND window)
 {
-    if (trayWindow == window) SetTrayIcon(window, {}, kTrayTip);
+    if (window != nullptr && trayWindow == window) SetTrayIcon(window, {}, kTrayTip);
 }
 
 UINT TaskbarCreatedMessage()
@@ -206,6 +253,12 @@ UINT TaskbarCreatedMessage()
 void SetChangeMessageFilter(ChangeMessageFilterFunction change)
 {
     changeMessageFilter = change != nullptr ? change : ChangeWindowMessageFilterEx;
+}
+
+void SetNotifyIcon(NotifyIconFunction notify, UINT (*dpi)())
+{
+    notifyIcon = notify != nullptr ? notify : Shell_NotifyIconW;
+    notificationAreaDpi = dpi != nullptr ? dpi : TaskbarDpi;
 }
 
 bool OnCloseQuery()

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,15 +23,17 @@ enum TrayType : int {
 };
 TrayType TrayTypeFromMouseMessage(UINT mouseMessage);
 
-// An icon made from the bytes of an icon file; null when none can be made.
-HICON IconFromFileData(std::span<const uint8_t> file);
+// An icon made from the bytes of an icon file, `side` pixels square (0: the image's own size);
+// null when none can be made.
+HICON IconFromFileData(std::span<const uint8_t> file, int side = 0);
 
 // The tip as the notification record holds it: the start of `tip`, cut so that it fits with room
 // to spare, never between the two halves of a surrogate pair.
 std::wstring_view TrayTipText(std::wstring_view tip);
 
-// Puts up, changes or removes the window's icon. Icon data from which no icon can be made
-// removes it.
+// Puts up, changes or removes the window's icon, drawn at the notification area's size for its
+// DPI. Icon data from which no icon can be made removes it. A notification area that refuses the
+// icon (not there yet, or too busy to answer) is asked again on a timer, until it takes it.
 void SetTrayIcon(HWND window, std::span<const uint8_t> iconData, std::wstring_view tip);
 void PutUpTrayIcon(HWND window);  // Glimvane's own icon and tip
 void RemoveTrayIcon(HWND window); // when the window goes
@@ -39,6 +43,10 @@ UINT TaskbarCreatedMessage();     // a new notification area wants the icon agai
 // its place to see what the window lets through; null puts the system's back.
 using ChangeMessageFilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
 void SetChangeMessageFilter(ChangeMessageFilterFunction change);
+// How the notification area is told of the icon (Shell_NotifyIconW), and the DPI it is drawn at
+// (its taskbar's), or what a test puts in their place; null puts the system's back.
+using NotifyIconFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+void SetNotifyIcon(NotifyIconFunction notify, UINT (*dpi)() = nullptr);
 
 bool OnCloseQuery();
 void OnTrayEvent(TrayType trayType);

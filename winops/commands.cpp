@@ -114,24 +114,45 @@ int StepOpacityLevel(int step)
     return SteppedOpacity(level, step);
 }
 
-void ResizeCommand()
+struct ResizeRequest {
+    HWND target;
+    ClientSize size;
+    bool sizeMissing;
+};
+
+ResizeRequest* TakeResizeRequest()
 {
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
-    if (boxes == nullptr) return;
+    if (boxes == nullptr) return nullptr;
     std::optional<HWND> target = WindowUnderCursor();
-    if (!target) return;
+    if (!target) return nullptr;
     // Each box is read once: its text is what the command goes by.
     auto width = boxes->Read(CommandBox::Width);
     auto height = boxes->Read(CommandBox::Height);
-    if (width.empty() || height.empty()) {
+    return new ResizeRequest{
+        *target,
+        {NumberToInteger(TextToNumber(width)), NumberToInteger(TextToNumber(height))},
+        width.empty() || height.empty()};
+}
+
+void ResizeCommand(ResizeRequest* request)
+{
+    if (request == nullptr) return;
+    PhysicalPixelsScope physicalPixels;
+    if (request->sizeMissing) {
         MessageBoxW(nullptr, kMissingSizeText, kMissingSizeCaption, MB_OK | MB_TASKMODAL);
-        return;
+    } else {
+        WindowWork work;
+        work.clientSize = request->size;
+        ActOnWindow(request->target, work);
     }
-    WindowWork work;
-    work.clientSize =
-        ClientSize{NumberToInteger(TextToNumber(width)), NumberToInteger(TextToNumber(height))};
-    ActOnWindow(*target, work);
+    delete request;
+}
+
+void ResizeCommand()
+{
+    ResizeCommand(TakeResizeRequest());
 }
 
 void ShowHideCommand()

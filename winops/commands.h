@@ -32,7 +32,16 @@ int OpacityLevel();
 // Moves the level by one step as one indivisible update and returns the level it produced.
 int StepOpacityLevel(int step);
 
-void ResizeCommand();
+// Alt+Z in two halves: what a press aims at and asks for, taken at the press on the
+// user-interface thread, and the sizing, on the press's own thread. That thread may run a good
+// while later on a busy machine, when the pointer has moved on and the boxes hold other sizes.
+// Null when the press names no window.
+struct ResizeRequest;
+ResizeRequest* TakeResizeRequest();
+// Carries the request out and frees it; null does nothing.
+void ResizeCommand(ResizeRequest* request);
+void ResizeCommand(); // both halves at once, as the button does
+
 void ShowHideCommand();
 void OpacityUpCommand();
 void OpacityDownCommand();

@@ -98,6 +98,12 @@ void GiveBackStyle(HWND window, const Marks& marks)
     LONG added = AddedExStyle(marks) & current;
     if (added != 0) {
         SetWindowLongPtrW(window, GWL_EXSTYLE, current & ~added);
+        // No longer layered, the window draws on another surface, which holds nothing until it
+        // paints again: some programs show black or stale content until they are asked. Only
+        // asked: the window may hang, and nothing here waits for it to paint.
+        if (added & WS_EX_LAYERED)
+            RedrawWindow(window, nullptr, nullptr,
+                         RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
     } else if (WasPerPixel(marks) && (current & WS_EX_LAYERED)) {
         SetWindowLongPtrW(window, GWL_EXSTYLE, current & ~WS_EX_LAYERED);
         SetWindowLongPtrW(window, GWL_EXSTYLE, current);

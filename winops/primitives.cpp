@@ -2,6 +2,7 @@
 
 #include "winops/client_size.h"
 #include "winops/give_back.h"
+#include "winops/show_watch.h"
 #include "winops/window_marks.h"
 
 #include <atomic>
@@ -100,14 +101,18 @@ bool ToggleVisibility(HWND target)
     if (!IsWindowVisible(window)) {
         ShowWindow(window, SW_RESTORE);
         ClearHiddenMark(window);
+        ShowWatchChanged();
         return true;
     }
     MarkHidden(window);
+    WatchHidden(window);
     // Hidden meanwhile by its own program, the window is not Glimvane's to show again.
-    if (ShowWindow(window, SW_HIDE))
+    if (ShowWindow(window, SW_HIDE)) {
         HideDone(window);
-    else
+    } else {
         ClearHiddenMark(window);
+        ShowWatchChanged();
+    }
     return false;
 }
 

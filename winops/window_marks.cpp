@@ -1,6 +1,5 @@
 #include "winops/window_marks.h"
 
-#include "base/growing_array.h"
 #include "winops/exclusive_lock.h"
 
 namespace {
@@ -75,51 +74,6 @@ bool Later(DWORD a, DWORD b)
     return static_cast<int32_t>(a - b) > 0;
 }
 
-// How often the windows this run hid are looked at.
-constexpr DWORD kWatchInterval = 250;
-
-SRWLOCK watchLock = SRWLOCK_INIT;
-GrowingArray<HWND> watched;
-HANDLE watchTimer = nullptr;
-
-void CALLBACK CheckWatched(PVOID, BOOLEAN)
-{
-    GrowingArray<HWND> windows;
-    {
-        ExclusiveLock guard(watchLock);
-        windows.Append(watched.data(), watched.size());
-    }
-    for (HWND window : windows)
-        if (IsWindowVisible(window)) NoteShown(window, GetTickCount());
-    ExclusiveLock guard(watchLock);
-    size_t kept = 0;
-    for (HWND window : watched)
-        if (IsWindow(window) && (Get(window, window_mark::kState) & kHidden))
-            watched[kept++] = window;
-    watched.Resize(kept);
-    if (kept == 0 && watchTimer != nullptr) {
-        DeleteTimerQueueTimer(nullptr, watchTimer, nullptr); // the timer may not wait for itself
-        watchTimer = nullptr;
-    }
-}
-
-void Watch(HWND window)
-{
-    ExclusiveLock guard(watchLock);
-    for (HWND known : watched)
-        if (known == window) return;
-    watched.push_back(window);
-    if (watchTimer == nullptr)
-        CreateTimerQueueTimer(&watchTimer, nullptr, CheckWatched, nullptr, kWatchInterval,
-                              kWatchInterval, WT_EXECUTEDEFAULT);
-}
-
-void CALLBACK OnShowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
-                          DWORD when)
-{
-    if (object == OBJID_WINDOW && child == CHILDID_SELF && window != nullptr)
-        NoteShown(window, when);
-}
 } // namespace
 
 PropertyCalls SystemPropertyCalls()
@@ -194,15 +148,12 @@ void MarkHidden(HWND window)
 
 void HideDone(HWND window)
 {
-    {
-        ExclusiveLock guard(marksLock);
-        uint32_t state = Get(window, window_mark::kState);
-        if ((state & kHidden) == 0) return;
-        // A show reported from before the hide was carried out must not end the claim.
-        Set(window, window_mark::kHiddenAt, GetTickCount());
-        WriteState(window, state, state & ~kHiding);
-    }
-    Watch(window);
+    ExclusiveLock guard(marksLock);
+    uint32_t state = Get(window, window_mark::kState);
+    if ((state & kHidden) == 0) return;
+    // A show reported from before the hide was carried out must not end the claim.
+    Set(window, window_mark::kHiddenAt, GetTickCount());
+    WriteState(window, state, state & ~kHiding);
 }
 
 void ClearHiddenMark(HWND window)
@@ -223,14 +174,6 @@ void NoteShown(HWND window, DWORD when)
     // Shows reported late, Glimvane's own among them, may come from before its latest hide.
     if (Later(when, Get(window, window_mark::kHiddenAt)))
         WriteState(window, state, state & ~kHidden);
-}
-
-void WatchForShows()
-{
-    // Reported on this thread's message loop, from every process of the desktop; the hook lasts
-    // as long as the process.
-    SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, OnShowEvent, 0, 0,
-                    WINEVENT_OUTOFCONTEXT);
 }
 
 void SaveLookOnce(HWND window)

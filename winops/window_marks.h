@@ -47,10 +47,7 @@ void HideDone(HWND window);
 void ClearHiddenMark(HWND window);
 // Anyone showed the window at the given tick count: a show after Glimvane's hide ends its claim.
 void NoteShown(HWND window, DWORD when);
-// Has the calling thread, which must handle messages, told of every window shown in the session.
-// Windows that this run hid are also looked at a few times a second while it holds any, for
-// systems that report no shows of other processes' windows.
-void WatchForShows();
+// Who tells of those shows: show_watch.h.
 
 // Saves the window's own extended style and layered attributes before its look is first changed.
 // A window already marked keeps what was saved first.

@@ -146,6 +146,33 @@ TEST_F(CommandsTest, ResizeGivesWindowUnderCursorTheTypedSize)
     }
 }
 
+// A press takes what it aims at and what it asks for at once. On a busy machine its own thread may
+// run after the pointer has moved on and other sizes were typed (the soak saw a window under the
+// pointer later shrunk to nothing by sizes typed after the press).
+ResizeRequest* pressed = nullptr;
+
+TEST_F(CommandsTest, ResizeGoesByThePointerAndSizesOfThePressNotOfItsLaterRun)
+{
+    PointAt(window);
+    boxes.width = L"320";
+    boxes.height = L"240";
+    pressed = TakeResizeRequest();
+    ASSERT_NE(pressed, nullptr);
+    PointAt(elsewhere);
+    boxes.width = L"abc";
+    boxes.height = L"xyz";
+    const RECT elsewhereBefore = WindowRect(elsewhere);
+
+    RunCommand([] { ResizeCommand(pressed); });
+
+    const RECT client = ClientRect(window);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    const RECT elsewhereAfter = WindowRect(elsewhere);
+    EXPECT_TRUE(EqualRect(&elsewhereAfter, &elsewhereBefore))
+        << "the window under the pointer later";
+}
+
 TEST_F(CommandsTest, ResizeWithoutSizeAsksForIt)
 {
     PointAt(window);

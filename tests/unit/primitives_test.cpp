@@ -193,6 +193,26 @@ TEST_F(PrimitivesTest, RestoreGivesBackWhatChanged)
         EXPECT_EQ(MarksOn(window), 0) << "left on " << window;
 }
 
+// No longer layered, a window draws on another surface, which holds nothing of it until it paints
+// again: the give-back asks it to, child windows included, and waits for none of the painting.
+TEST_F(PrimitivesTest, AWindowThatLosesItsLayeredStyleIsAskedToRepaint)
+{
+    const int left = GetSystemMetrics(SM_CXSCREEN) / 4, top = GetSystemMetrics(SM_CYSCREEN) / 4;
+    TestWindow window = MakeTopLevel({left, top, left + 300, top + 200});
+    HWND child = MakeChild(window, L"BUTTON", {10, 10, 110, 40});
+    SetTransparency(window, BYTE{100});
+    for (HWND painted : {window.get(), child})
+        UpdateWindow(painted);
+    RECT update;
+    ASSERT_FALSE(GetUpdateRect(window, &update, FALSE)) << "still to paint before the give-back";
+
+    RestoreChangedWindows();
+
+    ASSERT_EQ(ExStyle(window) & WS_EX_LAYERED, 0);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "not asked to repaint";
+    EXPECT_TRUE(GetUpdateRect(child, &update, FALSE)) << "its child not asked to repaint";
+}
+
 // The marks say what to give back; they go as soon as there is nothing left to give back.
 TEST_F(PrimitivesTest, MarksLastAsLongAsTheChange)
 {

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -173,6 +175,115 @@ TEST_F(TrayIconTest, ARestartedExplorerReachesTheWindowAlsoWhenGlimvaneRunsEleva
                change.action == MSGFLT_ALLOW;
     });
     EXPECT_TRUE(allowed) << filterChanges.size() << " changes of the filter";
+}
+
+// The notification area as Explorer keeps it, in place of Shell_NotifyIconW: icons by window and
+// identifier, with the size each was drawn at. It refuses an add of an icon it holds and a change
+// of one it does not, and refuses the first `refusals` adds outright, as Explorer does while it
+// starts at sign-in. Its DPI is the taskbar's.
+struct NotificationArea {
+    std::map<std::pair<HWND, UINT>, int> iconSides;
+    int refusals = 0;
+    int calls = 0;
+    UINT dpi = 96;
+};
+NotificationArea area;
+
+int IconSide(HICON icon)
+{
+    ICONINFO info = {};
+    if (!GetIconInfo(icon, &info)) return 0;
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+BOOL WINAPI AreaNotify(DWORD action, PNOTIFYICONDATAW record)
+{
+    ++area.calls;
+    auto key = std::make_pair(record->hWnd, record->uID);
+    bool held = area.iconSides.count(key) != 0;
+    switch (action) {
+    case NIM_ADD:
+        if (area.refusals > 0) {
+            --area.refusals;
+            return FALSE;
+        }
+        if (held) return FALSE;
+        area.iconSides[key] = IconSide(record->hIcon);
+        return TRUE;
+    case NIM_MODIFY:
+        if (!held) return FALSE;
+        if (record->uFlags & NIF_ICON) area.iconSides[key] = IconSide(record->hIcon);
+        return TRUE;
+    case NIM_DELETE:
+        return area.iconSides.erase(key) != 0;
+    }
+    return FALSE;
+}
+
+UINT AreaDpi()
+{
+    return area.dpi;
+}
+
+class ModelledAreaTest : public TrayIconTest {
+  protected:
+    void SetUp() override
+    {
+        TrayIconTest::SetUp();
+        area = {};
+        SetNotifyIcon(AreaNotify, AreaDpi);
+    }
+    void TearDown() override
+    {
+        TrayIconTest::TearDown();
+        EXPECT_TRUE(area.iconSides.empty()) << "the icon outlived its removal";
+        SetNotifyIcon(nullptr);
+    }
+
+    bool Shown() const { return area.iconSides.count({window.get(), kTrayIconId}) != 0; }
+    int ShownSide() const { return Shown() ? area.iconSides.at({window.get(), kTrayIconId}) : 0; }
+};
+
+TEST_F(ModelledAreaTest, ANotificationAreaThatRefusesTheIconIsAskedAgainUntilItTakesIt)
+{
+    area.refusals = 3;
+    PutUpTrayIcon(window);
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(WaitUntil([&] { return Shown(); }, 10000)) << area.calls << " calls";
+    // Taken: asked no more.
+    const int calls = area.calls;
+    PumpMessages(1500);
+    EXPECT_EQ(area.calls, calls);
+    // Removed while it is still being asked for, the icon is not asked for again.
+    RemoveTrayIcon(window);
+    area.refusals = 2;
+    PutUpTrayIcon(window);
+    RemoveTrayIcon(window);
+    PumpMessages(1500);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(ModelledAreaTest, ANewNotificationAreaGetsTheIconAtItsScaleWhetherOrNotItKeptTheOldOne)
+{
+    // Explorer restarted (the icons are gone) or the display's scale changed (they stay).
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the icon kept" : "the icon gone");
+        area.dpi = 96;
+        PutUpTrayIcon(window);
+        ASSERT_TRUE(Shown());
+        EXPECT_EQ(ShownSide(), GetSystemMetricsForDpi(SM_CXSMICON, 96));
+
+        area.dpi = 144;
+        if (!kept) area.iconSides.clear();
+        PutUpTrayIcon(window); // what the main window does on TaskbarCreated
+        EXPECT_EQ(area.iconSides.size(), 1u);
+        EXPECT_EQ(ShownSide(), GetSystemMetricsForDpi(SM_CXSMICON, 144));
+        RemoveTrayIcon(window);
+    }
 }
 
 TEST_F(TrayIconTest, TheMainWindowTakesItsIconAlongWhenItGoes)
