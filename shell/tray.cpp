@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace layout = main_window_layout;
@@ -26,6 +27,24 @@ ScopedIcon trayIcon;
 // Broadcast when a new notification area has started (Explorer restarted).
 const UINT taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
 ChangeMessageFilterFunction changeMessageFilter = ChangeWindowMessageFilterEx;
+
+// Shell32 (which brings shlwapi and shcore) is loaded when the icon is first put up, after the
+// window shows: imported, it would hold up every start while it loads. It is one of the system's
+// known DLLs, which are only ever loaded from the system folder.
+using ShellNotifyIconFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+std::atomic<ShellNotifyIconFunction> shellNotifyIcon{nullptr};
+
+BOOL ShellNotifyIcon(DWORD action, NOTIFYICONDATAW& record)
+{
+    ShellNotifyIconFunction notify = shellNotifyIcon;
+    if (notify == nullptr) {
+        HMODULE shell = LoadLibraryW(L"shell32.dll");
+        notify = reinterpret_cast<ShellNotifyIconFunction>(reinterpret_cast<void*>(
+            shell != nullptr ? GetProcAddress(shell, "Shell_NotifyIconW") : nullptr));
+        shellNotifyIcon = notify;
+    }
+    return notify != nullptr && notify(action, &record);
+}
 
 NOTIFYICONDATAW Record(HWND window, std::wstring_view tip)
 {
@@ -45,7 +64,7 @@ void Notify(DWORD action, NOTIFYICONDATAW& record, HICON icon)
         record.uCallbackMessage = kTrayCallbackMessage;
         record.hIcon = icon;
     }
-    Shell_NotifyIconW(action, &record); // no notification area is no reason to stop
+    ShellNotifyIcon(action, record); // no notification area is no reason to stop
 }
 
 std::span<const uint8_t> ResourceBytes(HMODULE module, const wchar_t* name, const wchar_t* type)
