@@ -19,15 +19,19 @@ bool Process::WaitForVisibleWindow(DWORD timeoutMs)
     if (!process_.started()) return false;
     double deadline = NowMs() + timeoutMs;
     while (NowMs() < deadline) {
-        HWND found = FindOwnWindow();
-        if (found != nullptr && IsWindowVisible(found)) {
-            window_ = found;
-            visibleAt_ = NowMs();
-            return true;
-        }
+        if (LookForVisibleWindow()) return true;
         if (WaitForSingleObject(process_.handle(), 1) == WAIT_OBJECT_0) return false;
     }
     return false;
+}
+
+bool Process::LookForVisibleWindow()
+{
+    HWND found = FindOwnWindow();
+    if (found == nullptr || !IsWindowVisible(found)) return false;
+    window_ = found;
+    visibleAt_ = NowMs();
+    return true;
 }
 
 DWORD Process::End(DWORD timeoutMs)

@@ -50,6 +50,8 @@ class Process {
 
     // Looks every millisecond: a faster look would take the processor from the start-up it times.
     bool WaitForVisibleWindow(DWORD timeoutMs = 10000);
+    // One look: true (and visibleAt() set) once the main window is visible.
+    bool LookForVisibleWindow();
 
     // The orderly end; the exit code, or STILL_ACTIVE when it did not end in time.
     DWORD End(DWORD timeoutMs = 5000);

@@ -131,13 +131,16 @@ void RunGlimvane(HINSTANCE instance)
     if (!StartToolkit(instance)) ReportRuntimeError(0, runtime_error_message::kLoadTemplates);
     // Tells later runs that this one is live, where they may not look at its process.
     HoldRunObject(ThisInstance());
-    // What an earlier run could not give back, because it was killed, comes back first.
-    GiveBackWindowsOfEndedInstances();
+    // What an earlier run could not give back, because it was killed, comes back as soon as the
+    // window shows; until then nothing of this run marks a window.
+    HoldMarksForEndedInstances();
     // A window that anyone shows again is no longer Glimvane's to show at the end.
     WatchForShows(toolkitWindow);
     SetUnhandledExceptionFilter(GiveBackOnCrash);
     hotkeys = new 热键类;
     SetShutdownHook(ShutdownHook);
-    if (!LoadMainWindow(instance)) ReportRuntimeError(0, runtime_error_message::kLoadMainWindow);
+    bool loaded = LoadMainWindow(instance);
+    GiveBackWindowsOfEndedInstances();
+    if (!loaded) ReportRuntimeError(0, runtime_error_message::kLoadMainWindow);
     EndProgram(RunMessageLoop());
 }

@@ -17,6 +17,10 @@ namespace layout = main_window_layout;
 
 namespace {
 constexpr wchar_t kMainWindowClass[] = L"GlimvaneMain";
+// Set when the window shows. WM_TIMER comes only once every window of the thread has painted, so
+// the tray icon (shell32, and a message to the notification area's process) waits for the
+// window's first look instead of holding it up.
+constexpr UINT_PTR kTrayIconTimer = 1;
 
 std::atomic<HWND> mainWindow{nullptr};
 HWND rememberedFocus = nullptr;
@@ -117,7 +121,6 @@ void OnDpiChanged(HWND window, UINT dpi, const RECT& suggested)
 void OnCreated(HWND window)
 {
     RegisterHotkeyBindings(window);
-    PutUpTrayIcon(window);
     SetOpacityLevel(kHighestOpacity);
 }
 
@@ -134,6 +137,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return OnQueryEndSession(window, wParam, lParam);
     case WM_ENDSESSION:
         OnEndSession(wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTrayIconTimer) {
+            KillTimer(window, kTrayIconTimer);
+            PutUpTrayIcon(window);
+        }
         return 0;
     case kTrayCallbackMessage:
         OnTrayEvent(TrayTypeFromMouseMessage(static_cast<UINT>(lParam)));
@@ -273,7 +282,9 @@ bool LoadMainWindow(HINSTANCE instance)
     HWND window = CreateMainWindow(instance, ToolkitWindow());
     if (window == nullptr) return false;
     OnCreated(window);
-    if (IsWindow(window)) ShowWindow(window, SW_SHOW);
+    if (!IsWindow(window)) return true;
+    ShowWindow(window, SW_SHOW);
+    if (!SetTimer(window, kTrayIconTimer, 0, nullptr)) PutUpTrayIcon(window);
     return true;
 }
 

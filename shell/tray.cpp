@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace layout = main_window_layout;
@@ -35,7 +36,26 @@ UINT retryDelay = kFirstRetry;
 // display's scale changed, which keeps the icons.
 const UINT taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
 ChangeMessageFilterFunction changeMessageFilter = ChangeWindowMessageFilterEx;
-NotifyIconFunction notifyIcon = Shell_NotifyIconW;
+
+// Shell32 (which brings shlwapi and shcore) is loaded when the icon is first put up, after the
+// window shows: imported, it would hold up every start while it loads. It is one of the system's
+// known DLLs, which are only ever loaded from the system folder.
+using ShellNotifyIconFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+std::atomic<ShellNotifyIconFunction> shellNotifyIcon{nullptr};
+
+BOOL WINAPI ShellNotifyIcon(DWORD action, PNOTIFYICONDATAW record)
+{
+    ShellNotifyIconFunction notify = shellNotifyIcon;
+    if (notify == nullptr) {
+        HMODULE shell = LoadLibraryW(L"shell32.dll");
+        notify = reinterpret_cast<ShellNotifyIconFunction>(reinterpret_cast<void*>(
+            shell != nullptr ? GetProcAddress(shell, "Shell_NotifyIconW") : nullptr));
+        shellNotifyIcon = notify;
+    }
+    return notify != nullptr && notify(action, record);
+}
+
+NotifyIconFunction notifyIcon = ShellNotifyIcon;
 
 using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 // Looked up at run time: the function exists from Windows 10 version 1607 on.
@@ -257,7 +277,7 @@ void SetChangeMessageFilter(ChangeMessageFilterFunction change)
 
 void SetNotifyIcon(NotifyIconFunction notify, UINT (*dpi)())
 {
-    notifyIcon = notify != nullptr ? notify : Shell_NotifyIconW;
+    notifyIcon = notify != nullptr ? notify : ShellNotifyIcon;
     notificationAreaDpi = dpi != nullptr ? dpi : TaskbarDpi;
 }
 

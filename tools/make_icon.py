@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generate Glimvane's program icon: res/glimvane.ico.
 
-One 48x48, 32-bit BGRA image in a single-entry ICO. It shows a half-transparent
+One 48x48 RGBA image in a single-entry ICO, stored as a PNG (which Windows reads in icons
+since Vista): the same pixels in about 600 bytes instead of 9.6 KB of bitmap. It shows a half-transparent
 "ghost" window behind a solid window (deep blue title bar, light body) carrying a
 two-headed diagonal resize arrow: resizing and opacity, the two things the tool does.
 
@@ -12,6 +13,7 @@ import math
 import pathlib
 import struct
 import sys
+import zlib
 
 SIZE = 48
 SS = 4  # 4x4 supersampling per pixel gives smooth edges without a rasteriser
@@ -82,7 +84,7 @@ def sample(x, y):
 
 
 def render():
-    """Rows top-down, each a list of (b, g, r, a) bytes."""
+    """Rows top-down, each a list of (r, g, b, a) values."""
     rows = []
     n = SS * SS
     for py in range(SIZE):
@@ -94,28 +96,30 @@ def render():
                     s = sample(px + (i + 0.5) / SS, py + (j + 0.5) / SS)
                     acc = [p + q for p, q in zip(acc, s)]
             r, g, b, a = (c / n for c in acc)
-            # ICO alpha is straight, not premultiplied.
+            # Icon alpha is straight, not premultiplied.
             un = (lambda c: round(min(255.0, c / a))) if a > 0 else (lambda c: 0)
-            row.append((un(b), un(g), un(r), round(a * 255)))
+            row.append((un(r), un(g), un(b), round(a * 255)))
         rows.append(row)
     return rows
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def build_png(rows):
+    # 8-bit RGBA, every row unfiltered (filter byte 0): the smallest of the filters here.
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
 def build_ico(rows):
-    xor = b"".join(bytes(c for px in row for c in px) for row in reversed(rows))
-    mask_stride = ((SIZE + 31) // 32) * 4
-    mask = bytearray()
-    for row in reversed(rows):
-        bits = bytearray(mask_stride)
-        for x, px in enumerate(row):
-            if px[3] == 0:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bits
-    dib = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0,
-                      len(xor) + len(mask), 0, 0, 0, 0) + xor + bytes(mask)
+    png = build_png(rows)
     header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(dib), 6 + 16)
-    return header + entry + dib
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(png), 6 + 16)
+    return header + entry + png
 
 
 def main():

@@ -3,15 +3,21 @@
 #include "base/growing_array.h"
 #include "winops/window_marks.h"
 
+#include <atomic>
+
 namespace {
 using namespace mark_state;
 
 // Long enough for any program that is merely busy drawing, short enough that a few hung ones
 // still fit in the time an end may take.
 constexpr DWORD kAnswerTimeout = 200;
-// At start-up the marks of ended instances are seen to before the main window shows, but a
-// window that does not answer must not hold the start up.
+// At start-up, how long the windows of ended instances get to answer before those that have not
+// are waited for one by one.
 constexpr DWORD kStartUpTime = 300;
+
+// Set from the start until the windows of ended instances have been seen to. It is never closed:
+// a thread about to mark a window may have read it and not yet waited.
+std::atomic<HANDLE> seeingTo{nullptr};
 
 enum class Whose { ThisInstance, EndedInstances };
 
@@ -188,13 +194,28 @@ void WaitUntilDone(HANDLE thread, DWORD deadline)
     }
 }
 
-void GiveBackMarked(Whose whose, DWORD milliseconds, bool patient)
+void VisitAll(Work& work)
 {
-    auto* work = new Work{whose, GetTickCount() + milliseconds, patient, {}};
     // The desktop window itself is no top-level window, yet where nothing else lies under the
     // pointer it can be the target.
-    Visit(GetDesktopWindow(), *work);
-    EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(work));
+    Visit(GetDesktopWindow(), work);
+    EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&work));
+}
+
+DWORD WINAPI GiveBackEndedInstances(LPVOID parameter)
+{
+    auto* work = static_cast<Work*>(parameter);
+    work->deadline = GetTickCount() + kStartUpTime;
+    VisitAll(*work);
+    if (HANDLE seen = seeingTo.exchange(nullptr)) SetEvent(seen);
+    return GiveBackStyles(work);
+}
+} // namespace
+
+void GiveBackOwnWindows(DWORD milliseconds)
+{
+    auto* work = new Work{Whose::ThisInstance, GetTickCount() + milliseconds, false, {}};
+    VisitAll(*work);
     if (work->windows.empty()) {
         delete work;
         return;
@@ -208,14 +229,26 @@ void GiveBackMarked(Whose whose, DWORD milliseconds, bool patient)
     WaitUntilDone(thread, deadline);
     CloseHandle(thread);
 }
-} // namespace
 
-void GiveBackOwnWindows(DWORD milliseconds)
+void HoldMarksForEndedInstances()
 {
-    GiveBackMarked(Whose::ThisInstance, milliseconds, false);
+    seeingTo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 void GiveBackWindowsOfEndedInstances()
 {
-    GiveBackMarked(Whose::EndedInstances, kStartUpTime, true);
+    auto* work = new Work{Whose::EndedInstances, 0, true, {}};
+    HANDLE thread = CreateThread(nullptr, 0, GiveBackEndedInstances, work, 0, nullptr);
+    if (thread != nullptr) {
+        CloseHandle(thread);
+        return;
+    }
+    // Here, then, waiting for no window beyond the deadline: the rest keep their marks.
+    work->patient = false;
+    GiveBackEndedInstances(work);
+}
+
+void AwaitEndedInstancesSeenTo()
+{
+    if (HANDLE seen = seeingTo) WaitForSingleObject(seen, INFINITE);
 }

@@ -97,6 +97,7 @@ bool ToggleVisibility(HWND target)
         rememberedWindow.compare_exchange_strong(remembered, foreground);
         window = remembered != nullptr ? remembered : foreground;
     }
+    AwaitEndedInstancesSeenTo();
     if (stopped) return false;
     if (!IsWindowVisible(window)) {
         ShowWindow(window, SW_RESTORE);
@@ -124,6 +125,7 @@ HWND RememberedWindow()
 BOOL SetTransparency(HWND target, std::optional<BYTE> alpha, std::optional<COLORREF> colourKey,
                      bool clickThrough)
 {
+    AwaitEndedInstancesSeenTo();
     if (stopped) return FALSE;
     LONG_PTR exStyle = GetWindowLongPtrW(target, GWL_EXSTYLE);
     COLORREF ownKey = 0;

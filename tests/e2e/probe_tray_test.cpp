@@ -158,7 +158,8 @@ class TrayTest : public GlimvaneTest {
 
 TEST_F(TrayTest, TheIconIsUpWhileGlimvaneRuns)
 {
-    EXPECT_TRUE(HasTrayIcon(mainWindow));
+    // Put up once the window has first painted.
+    EXPECT_TRUE(WaitUntil([&] { return HasTrayIcon(mainWindow); }));
     EXPECT_FALSE(HasTrayIcon(mainWindow, kTrayIconId + 1));
     EXPECT_FALSE(HasTrayIcon(GetWindow(mainWindow, GW_OWNER)));
     for (UINT key : kHotkeys)

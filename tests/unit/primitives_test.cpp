@@ -1,11 +1,15 @@
 #include "winops/primitives.h"
 
 #include "tests/common/test_windows.h"
+#include "winops/give_back.h"
+#include "winops/window_marks.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -231,6 +235,59 @@ TEST_F(PrimitivesTest, MarksLastAsLongAsTheChange)
     EXPECT_GT(MarksOn(window), 0);
     RestoreChangedWindows();
     EXPECT_EQ(MarksOn(window), 0);
+}
+
+// The start gives back a killed run's windows on a thread of its own, after its window shows; a
+// press in between must not mark such a window before its old marks are read and given back,
+// or the give-back would take this run's new marks away with the old and leave it changed for
+// good.
+TEST_F(PrimitivesTest, APressAtTheStartWaitsForTheKilledRunsWindowsAndIsGivenBackAtTheEnd)
+{
+    struct Case {
+        const char* press;
+        void (*act)(HWND);
+        bool (*acted)(HWND);
+    };
+    const Case cases[] = {
+        {"Alt+Up", [](HWND window) { SetTransparency(window, BYTE{150}); },
+         [](HWND window) { return LayeringOf(window).alpha == 150; }},
+        {"Alt+X", [](HWND window) { ToggleVisibility(window); },
+         [](HWND window) { return !IsWindowVisible(window); }},
+    };
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    for (const Case& c : cases) {
+        // Layered with attributes of its own, so that all of it is given back at once.
+        TestWindow window = MakeTopLevel({width / 4, height / 4, width / 2, height / 2},
+                                         WS_OVERLAPPEDWINDOW, WS_EX_LAYERED);
+        SetLayeredWindowAttributes(window, 0, 230, LWA_ALPHA);
+        const LONG_PTR ownStyle = ExStyle(window);
+        // Faded to 80 by a run that was killed: its marks name a process that does not exist.
+        ASSERT_TRUE(SetTransparency(window, BYTE{80}));
+        for (const wchar_t* name : {window_mark::kProcess, window_mark::kStartLow})
+            SetPropW(window, name, reinterpret_cast<HANDLE>(UINT_PTR{0xFFFFFFF0}));
+
+        HoldMarksForEndedInstances();
+        std::atomic<bool> done{false};
+        std::thread press([&] {
+            c.act(window);
+            done = true;
+        });
+        PumpMessages(200);
+        EXPECT_FALSE(c.acted(window))
+            << c.press << " acted before the killed run's marks were read";
+        GiveBackWindowsOfEndedInstances();
+        // A hide from the press's thread waits for this thread, which owns the window.
+        EXPECT_TRUE(WaitUntil([&] { return done.load(); })) << c.press;
+        press.join();
+
+        EXPECT_TRUE(c.acted(window)) << c.press;
+        EXPECT_EQ(ReadMarks(window).owner.process, GetCurrentProcessId()) << c.press;
+        RestoreChangedWindows();
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << c.press;
+        EXPECT_EQ(ExStyle(window), ownStyle) << c.press;
+        EXPECT_EQ(LayeringOf(window).alpha, 230) << c.press;
+        EXPECT_EQ(MarksOn(window), 0) << c.press;
+    }
 }
 
 } // namespace
