@@ -326,17 +326,20 @@ struct Subject {
     HWND Target() const { return child != nullptr ? child : window.get(); }
 };
 
+struct SubjectCase {
+    const char* name;
+    std::function<Subject()> make;
+};
+
+Subject TopLevelSubject()
+{
+    return Subject{{}, MakeTopLevel(kOuter)};
+}
+
 TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
 {
-    struct Case {
-        const char* name;
-        std::function<Subject()> make;
-    };
-    const std::vector<Case> cases = {
-        {"top-level",
-         [] {
-             return Subject{{}, MakeTopLevel(kOuter)};
-         }},
+    const std::vector<SubjectCase> cases = {
+        {"top-level", TopLevelSubject},
         {"menu bar",
          [] {
              return Subject{{}, MakeTopLevel(kOuter, WS_OVERLAPPEDWINDOW, 0, nullptr, true)};
@@ -357,7 +360,7 @@ TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
              return s;
          }},
     };
-    for (const Case& c : cases) {
+    for (const SubjectCase& c : cases) {
         Subject s = c.make();
         HWND target = s.Target();
         ASSERT_NE(target, nullptr) << c.name;
@@ -379,15 +382,8 @@ TEST(SetClientSizeTest, GivesExactClientSizeAndKeepsTheCorner)
 // frame hanging beyond the edges of the screen or of its parent), not its normal place.
 TEST(SetClientSizeTest, RestoresAMaximisedWindowAndKeepsTheCornerItHadMaximised)
 {
-    struct Case {
-        const char* name;
-        std::function<Subject()> make;
-    };
-    const std::vector<Case> cases = {
-        {"top-level",
-         [] {
-             return Subject{{}, MakeTopLevel(kOuter)};
-         }},
+    const std::vector<SubjectCase> cases = {
+        {"top-level", TopLevelSubject},
         {"child with a frame",
          [] {
              Subject s;
@@ -396,7 +392,7 @@ TEST(SetClientSizeTest, RestoresAMaximisedWindowAndKeepsTheCornerItHadMaximised)
              return s;
          }},
     };
-    for (const Case& c : cases) {
+    for (const SubjectCase& c : cases) {
         Subject s = c.make();
         HWND target = s.Target();
         ShowWindow(target, SW_MAXIMIZE);
