@@ -13,6 +13,8 @@ namespace {
 constexpr DWORD kStartLimit = 2500;
 constexpr int kStartRetries = 3;
 constexpr size_t kRecentShown = 8;
+// How long after the look that follows a press Glimvane may still be taking it.
+constexpr DWORD kPressTakenWithin = 100;
 
 // The server may hold a stale pointer position: a move to the point it believes current then
 // moves nothing, so the pointer passes through a neighbouring pixel first.
@@ -156,7 +158,11 @@ void Soak::Press(WORD key, int presses, int pace)
     // Which window Alt+Z finds is only known to be one of those under the pointer from just
     // before the press to just after it: windows come and go meanwhile.
     bool oddSize = key == 'Z' && !sizesSane_;
-    if (oddSize) NoteSizeAsked();
+    std::vector<uint32_t> changesBefore;
+    if (oddSize) {
+        NoteSizeAsked();
+        changesBefore = ZooChanges();
+    }
     if (key == 'Z') {
         POINT point = {};
         GetCursorPos(&point);
@@ -174,7 +180,10 @@ void Soak::Press(WORD key, int presses, int pace)
         ++counts_.holds;
         mostHeldPressesThisRun_ = std::max(mostHeldPressesThisRun_, presses);
     }
-    if (oddSize) NoteSizeAsked();
+    if (oddSize) {
+        NoteSizeAsked();
+        NoteSizeAskedOfActing(changesBefore);
+    }
     // The window the three locking hotkeys act on, for whoever reads the run.
     if (key != 'Z') {
         PumpMessages(30);
@@ -227,6 +236,29 @@ void Soak::NoteSizeAsked()
         RECT rect = WindowRect(sibling);
         if (GetParent(sibling) == parent && PtInRect(&rect, point))
             oddSizeAsked_.insert(zoo::ToBits(sibling));
+    }
+}
+
+std::vector<uint32_t> Soak::ZooChanges() const
+{
+    std::vector<uint32_t> changes;
+    for (int kind = 0; kind < zoo::kKindCount; ++kind)
+        changes.push_back(zoo_.record(kind).changes);
+    return changes;
+}
+
+// A window that its program shows or makes anew between the look before the press and
+// Glimvane's, and that the size asked then moves from under the pointer before the look after,
+// is seen by neither look: every window of a kind whose program acted meanwhile may have been
+// the one found. Glimvane may also take the press a little after the look: it is given the time.
+void Soak::NoteSizeAskedOfActing(const std::vector<uint32_t>& changesBefore)
+{
+    PumpMessages(kPressTakenWithin);
+    for (int kind = 0; kind < zoo::kKindCount; ++kind) {
+        const zoo::Record& record = zoo_.record(kind);
+        if (record.changes == changesBefore[kind] && record.acting == 0) continue;
+        for (int slot = 0; slot < zoo::kMaxWindows; ++slot)
+            if (HWND window = zoo_.Window(kind, slot)) oddSizeAsked_.insert(zoo::ToBits(window));
     }
 }
 

@@ -58,6 +58,8 @@ class Soak {
     void PointAt(const Operation& operation);
     void Press(WORD key, int presses, int pace);
     void NoteSizeAsked();
+    std::vector<uint32_t> ZooChanges() const;
+    void NoteSizeAskedOfActing(const std::vector<uint32_t>& changesBefore);
     void Start();
     void End(Op how);
     void CheckEnding(Op how, const Ending& ending);
