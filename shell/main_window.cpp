@@ -236,7 +236,9 @@ HWND CreateControl(HINSTANCE instance, HWND window, const layout::Control& contr
 }
 } // namespace
 
-HWND CreateMainWindow(HINSTANCE instance, HWND owner)
+namespace {
+// The window alone, hidden, at its place and size for the DPI of its monitor.
+HWND CreateFrame(HINSTANCE instance, HWND owner)
 {
     if (!RegisterMainWindowClass(instance)) return nullptr;
     POINT at =
@@ -258,11 +260,16 @@ HWND CreateMainWindow(HINSTANCE instance, HWND owner)
         MoveWindow(window, at.x, at.y, size.cx, size.cy, FALSE);
     SetWindowIcons(instance, window);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    return window;
+}
 
+// The controls, in their stacking order; destroys the window when one cannot be created.
+bool AddControls(HINSTANCE instance, HWND window)
+{
     for (const layout::Control& control : layout::kControls) {
         if (CreateControl(instance, window, control) == nullptr) {
             DestroyWindow(window);
-            return nullptr;
+            return false;
         }
     }
     // Each control goes on top of the ones created before it.
@@ -274,15 +281,27 @@ HWND CreateMainWindow(HINSTANCE instance, HWND owner)
 
     mainWindow = window;
     SetCommandBoxes(&MainWindowCommandBoxes());
-    return window;
+    return true;
+}
+} // namespace
+
+HWND CreateMainWindow(HINSTANCE instance, HWND owner)
+{
+    HWND window = CreateFrame(instance, owner);
+    return window != nullptr && AddControls(instance, window) ? window : nullptr;
 }
 
 bool LoadMainWindow(HINSTANCE instance)
 {
-    HWND window = CreateMainWindow(instance, ToolkitWindow());
+    HWND window = CreateFrame(instance, ToolkitWindow());
     if (window == nullptr) return false;
+    // The created event runs before the controls are made: the first of them loads the common
+    // controls and the visual styles, the slowest part of the start, and the hotkeys need none
+    // of it. A press meanwhile waits in the queue until the message loop runs, when the
+    // controls are there.
     OnCreated(window);
     if (!IsWindow(window)) return true;
+    if (!AddControls(instance, window)) return false;
     ShowWindow(window, SW_SHOW);
     if (!SetTimer(window, kTrayIconTimer, 0, nullptr)) PutUpTrayIcon(window);
     return true;

@@ -6,7 +6,8 @@
 // Returns null, with nothing left behind, when any part cannot be created.
 HWND CreateMainWindow(HINSTANCE instance, HWND owner);
 
-// Start-up's load: create, run the created event, then show and activate the window.
+// Start-up's load: create the window, run the created event, add the controls, then show and
+// activate the window.
 bool LoadMainWindow(HINSTANCE instance);
 
 HWND MainWindow();
