@@ -70,16 +70,24 @@ std::optional<HWND> SettleTarget(CommandBoxes& boxes)
     return HandleFromText(text);
 }
 
-void StepOpacity(int step)
+// Alt+X, Alt+Up and Alt+Down: what `work` makes is done to the locked window. It is made only
+// once there is one, so that a press without a target steps no opacity level.
+template <typename MakeWork>
+void ActOnLockedWindow(MakeWork work)
 {
     PhysicalPixelsScope physicalPixels;
     CommandBoxes* boxes = commandBoxes;
     if (boxes == nullptr) return;
-    std::optional<HWND> target = SettleTarget(*boxes);
-    if (!target) return;
-    WindowWork work;
-    work.alpha = static_cast<BYTE>(StepOpacityLevel(step));
-    ActOnWindow(*target, work);
+    if (std::optional<HWND> target = SettleTarget(*boxes)) ActOnWindow(*target, work());
+}
+
+void StepOpacity(int step)
+{
+    ActOnLockedWindow([step] {
+        WindowWork work;
+        work.alpha = static_cast<BYTE>(StepOpacityLevel(step));
+        return work;
+    });
 }
 } // namespace
 
@@ -157,16 +165,13 @@ void ResizeCommand()
 
 void ShowHideCommand()
 {
-    PhysicalPixelsScope physicalPixels;
-    CommandBoxes* boxes = commandBoxes;
-    if (boxes == nullptr) return;
-    std::optional<HWND> target = SettleTarget(*boxes);
-    if (!target) return;
     // A second quick press is handed to the thread still showing or hiding the window, so it
     // sees what the first one did.
-    WindowWork work;
-    work.toggles = 1;
-    ActOnWindow(*target, work);
+    ActOnLockedWindow([] {
+        WindowWork work;
+        work.toggles = 1;
+        return work;
+    });
 }
 
 void OpacityUpCommand()
