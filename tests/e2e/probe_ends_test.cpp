@@ -177,8 +177,9 @@ TEST_F(HungWindowsEndTest, ManyWindowsThatDoNotAnswerHoldTheEndUpNoLongerThanOne
 }
 
 // A crash where the program itself runs: its user-interface thread, or the thread that serves
-// the next hotkey press, made to jump nowhere.
-enum class CrashingThread { UserInterface, Hotkey };
+// the next hotkey press, made to jump nowhere; or a thread of its own that another program
+// starts there.
+enum class CrashingThread { UserInterface, Hotkey, Injected };
 
 // The threads of the process, with where each started.
 struct ThreadStart {
@@ -254,6 +255,18 @@ bool CrashThread(DWORD threadId)
     return redirected;
 }
 
+const char* CrashingThreadName(CrashingThread thread)
+{
+    switch (thread) {
+    case CrashingThread::UserInterface:
+        return "UserInterface";
+    case CrashingThread::Hotkey:
+        return "Hotkey";
+    default:
+        return "Injected";
+    }
+}
+
 class CrashOnThreadTest : public HotkeyTest, public testing::WithParamInterface<CrashingThread> {};
 
 TEST_P(CrashOnThreadTest, GivesBackBeforeTheProcessDies)
@@ -266,15 +279,19 @@ TEST_P(CrashOnThreadTest, GivesBackBeforeTheProcessDies)
     // Once the last command is over, a thread waits for the next press.
     PumpMessages(200);
 
-    const DWORD userInterface = GetWindowThreadProcessId(mainWindow, nullptr);
-    const DWORD thread = GetParam() == CrashingThread::UserInterface
-                             ? userInterface
-                             : PressThreadOf(glimvane->handle(), glimvane->id(), userInterface);
-    ASSERT_NE(thread, 0u) << "no thread waits for a press";
-    ASSERT_TRUE(CrashThread(thread));
-    // A thread waiting inside a system call goes where its context says once the call returns:
-    // the waiting press thread, when the next press wakes it.
-    if (GetParam() == CrashingThread::Hotkey) PressHotkey(VK_UP);
+    if (GetParam() == CrashingThread::Injected) {
+        ASSERT_TRUE(Crash(*glimvane));
+    } else {
+        const DWORD userInterface = GetWindowThreadProcessId(mainWindow, nullptr);
+        const DWORD thread = GetParam() == CrashingThread::UserInterface
+                                 ? userInterface
+                                 : PressThreadOf(glimvane->handle(), glimvane->id(), userInterface);
+        ASSERT_NE(thread, 0u) << "no thread waits for a press";
+        ASSERT_TRUE(CrashThread(thread));
+        // A thread waiting inside a system call goes where its context says once the call
+        // returns: the waiting press thread, when the next press wakes it.
+        if (GetParam() == CrashingThread::Hotkey) PressHotkey(VK_UP);
+    }
 
     EXPECT_EQ(glimvane->WaitForExit(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(hidden) != FALSE; }));
@@ -284,11 +301,10 @@ TEST_P(CrashOnThreadTest, GivesBackBeforeTheProcessDies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, CrashOnThreadTest,
-                         testing::Values(CrashingThread::UserInterface, CrashingThread::Hotkey),
+                         testing::Values(CrashingThread::UserInterface, CrashingThread::Hotkey,
+                                         CrashingThread::Injected),
                          [](const testing::TestParamInfo<CrashingThread>& info) {
-                             return std::string(info.param == CrashingThread::UserInterface
-                                                    ? "UserInterface"
-                                                    : "Hotkey");
+                             return std::string(CrashingThreadName(info.param));
                          });
 
 } // namespace

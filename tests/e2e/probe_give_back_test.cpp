@@ -50,22 +50,6 @@ TEST_F(GiveBackTest, WindowsOfAKilledRunComeBackAtTheNextStartAndOnlyThose)
     EXPECT_EQ(MarksOn(shownAgain), 0);
 }
 
-TEST_F(GiveBackTest, ACrashGivesBackBeforeTheProcessDies)
-{
-    TestWindow hidden = MakeTopLevel(TargetPlace());
-    TestWindow faded = MakeTopLevel(OtherPlace(), WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW);
-    const LONG fadedStyle = ExStyle(faded);
-    ASSERT_NO_FATAL_FAILURE(HideWithAltX(hidden));
-    ASSERT_NO_FATAL_FAILURE(FadeWithAltDown(faded));
-
-    ASSERT_TRUE(Crash(*glimvane));
-    EXPECT_EQ(glimvane->WaitForExit(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(hidden) != FALSE; }));
-    EXPECT_EQ(ExStyle(faded), fadedStyle);
-    EXPECT_EQ(MarksOn(hidden), 0);
-    EXPECT_EQ(MarksOn(faded), 0);
-}
-
 TEST_F(GiveBackTest, ASecondInstanceLeavesTheWindowsOfARunningOneAlone)
 {
     TestWindow hidden = MakeTopLevel(TargetPlace());

@@ -250,7 +250,8 @@ std::vector<uint32_t> Soak::ZooChanges() const
 // A window that its program shows or makes anew between the look before the press and
 // Glimvane's, and that the size asked then moves from under the pointer before the look after,
 // is seen by neither look: every window of a kind whose program acted meanwhile may have been
-// the one found. Glimvane may also take the press a little after the look: it is given the time.
+// the one found (seed 2718281828 meets it at its operation 354, a window back from vanishing).
+// Glimvane may also take the press a little after the look: it is given the time.
 void Soak::NoteSizeAskedOfActing(const std::vector<uint32_t>& changesBefore)
 {
     PumpMessages(kPressTakenWithin);
