@@ -1,5 +1,6 @@
 #include "shell/main_window_dpi.h"
 
+#include "base/user32_function.h"
 #include "shell/main_window_layout.h"
 
 namespace layout = main_window_layout;
@@ -8,12 +9,6 @@ namespace {
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetDpiForSystemFunction = UINT(WINAPI*)();
 using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-
-template <typename Function> Function User32Function(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
-}
 
 // Looked up at run time: the three exist from Windows 10 version 1607 on.
 const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");

@@ -1,6 +1,7 @@
 #include "shell/tray.h"
 
 #include "base/growing_array.h"
+#include "base/user32_function.h"
 #include "res/resource.h"
 #include "shell/app.h"
 #include "shell/icon_file.h"
@@ -60,8 +61,7 @@ NotifyIconFunction notifyIcon = ShellNotifyIcon;
 using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 // Looked up at run time: the function exists from Windows 10 version 1607 on.
 const auto getSystemMetricsForDpi =
-    reinterpret_cast<GetSystemMetricsForDpiFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+    User32Function<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
 
 UINT TaskbarDpi()
 {

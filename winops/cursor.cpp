@@ -1,5 +1,7 @@
 #include "winops/cursor.h"
 
+#include "base/user32_function.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cwchar>
@@ -10,8 +12,7 @@ std::atomic<CursorPositionFunction> cursorPosition{GetCursorPos};
 // Undocumented, and so looked up at run time; user32 has exported it since Windows Vista.
 HungWindowFunction UserHungWindowFromGhost()
 {
-    return reinterpret_cast<HungWindowFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "HungWindowFromGhostWindow")));
+    return User32Function<HungWindowFunction>("HungWindowFromGhostWindow");
 }
 std::atomic<HungWindowFunction> hungWindowFromGhost{UserHungWindowFromGhost()};
 

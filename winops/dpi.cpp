@@ -1,12 +1,13 @@
 #include "winops/dpi.h"
 
+#include "base/user32_function.h"
+
 namespace {
 using SetThreadDpiAwarenessContextFunction = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
 
 // Looked up at run time: the function exists from Windows 10 version 1607 on.
 const auto setThreadAwareness =
-    reinterpret_cast<SetThreadDpiAwarenessContextFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+    User32Function<SetThreadDpiAwarenessContextFunction>("SetThreadDpiAwarenessContext");
 } // namespace
 
 PhysicalPixelsScope::PhysicalPixelsScope()

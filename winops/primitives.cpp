@@ -1,5 +1,6 @@
 #include "winops/primitives.h"
 
+#include "base/user32_function.h"
 #include "winops/client_size.h"
 #include "winops/give_back.h"
 #include "winops/show_watch.h"
@@ -36,9 +37,7 @@ ClientSize OuterSize(const RECT& window)
 WindowStateCalls SystemWindowStateCalls()
 {
     // Looked up at run time: it exists from Windows 10 version 1903 on.
-    return {reinterpret_cast<BOOL(WINAPI*)(HWND)>(reinterpret_cast<void*>(
-                GetProcAddress(GetModuleHandleW(L"user32.dll"), "IsWindowArranged"))),
-            ShowWindow};
+    return {User32Function<BOOL(WINAPI*)(HWND)>("IsWindowArranged"), ShowWindow};
 }
 
 void SetWindowStateCalls(const WindowStateCalls& calls)
